@@ -1,0 +1,91 @@
+#include "stand_in_host/matrix.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vek::host {
+
+void matrix_ident(float *m) {
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+void matrix_prod(float *result, const float *a, const float *b) {
+    float r[16];
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += static_cast<double>(a[4 * row + k]) * b[4 * k + col];
+            r[4 * row + col] = static_cast<float>(sum);
+        }
+    std::memcpy(result, r, sizeof r);
+}
+
+void matrix_rotate(float *m, float x, float y, float z) {
+    const double cx = std::cos(x), sx = std::sin(x);
+    const double cy = std::cos(y), sy = std::sin(y);
+    const double cz = std::cos(z), sz = std::sin(z);
+    // Row-vector forms: p * Rx turns y towards z, p * Ry turns z towards x,
+    // p * Rz turns x towards y.
+    const float rx[16] = {1, 0, 0, 0, 0, float(cx), float(sx), 0, 0, float(-sx), float(cx), 0, 0, 0, 0, 1};
+    const float ry[16] = {float(cy), 0, float(-sy), 0, 0, 1, 0, 0, float(sy), 0, float(cy), 0, 0, 0, 0, 1};
+    const float rz[16] = {float(cz), float(sz), 0, 0, float(-sz), float(cz), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float xy[16];
+    matrix_prod(xy, rx, ry);
+    matrix_prod(m, xy, rz);
+}
+
+void point_transform(miVector *out, const miVector *in, const float *m) {
+    const double x = in->x, y = in->y, z = in->z;
+    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
+                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
+                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
+    *out = r;
+}
+
+void vector_transform(miVector *out, const miVector *in, const float *m) {
+    const double x = in->x, y = in->y, z = in->z;
+    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8]),
+                        static_cast<float>(x * m[1] + y * m[5] + z * m[9]),
+                        static_cast<float>(x * m[2] + y * m[6] + z * m[10])};
+    *out = r;
+}
+
+bool matrix_invert(float *result, const float *m) {
+    // Inverse of the 3x3 part by cofactors, then the translation carried back.
+    const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (det == 0.0 || !std::isfinite(det)) return false;
+    const double inv[9] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
+                           (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
+                           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    const double tx = m[12], ty = m[13], tz = m[14];
+    float r[16];
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) r[4 * row + col] = static_cast<float>(inv[3 * row + col]);
+        r[4 * row + 3] = 0.0f;
+    }
+    for (int col = 0; col < 3; ++col)
+        r[12 + col] = static_cast<float>(-(tx * inv[col] + ty * inv[3 + col] + tz * inv[6 + col]));
+    r[15] = 1.0f;
+    std::memcpy(result, r, sizeof r);
+    return true;
+}
+
+void matrix_from_trs(float *m, const miVector &translate, const miVector &rotate_degrees, const miVector &scale) {
+    constexpr double radians_per_degree = 3.141592653589793 / 180.0;
+    float s[16];
+    matrix_ident(s);
+    s[0] = scale.x;
+    s[5] = scale.y;
+    s[10] = scale.z;
+    float r[16];
+    matrix_rotate(r, static_cast<float>(rotate_degrees.x * radians_per_degree),
+                  static_cast<float>(rotate_degrees.y * radians_per_degree),
+                  static_cast<float>(rotate_degrees.z * radians_per_degree));
+    matrix_prod(m, s, r);
+    m[12] = translate.x;
+    m[13] = translate.y;
+    m[14] = translate.z;
+}
+
+}  // namespace vek::host
