@@ -117,7 +117,8 @@ unsigned char encode_linear8(float value) {
 }
 
 Image select_channels(const Image &image, const std::vector<std::string> &names) {
-    Image out(image.width, image.height, names);
+    // Every value of every pixel is copied below.
+    Image out(image.width, image.height, names, Image::Unwritten{});
     std::vector<int> from;
     for (const std::string &name : names) {
         const int i = image.find(name);

@@ -3,11 +3,36 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vek::swatch {
+
+// An allocator that leaves a resized float buffer unwritten, so that a
+// renderer can clear and fill its pixels on its own threads, not first
+// zero-fill the whole image on one.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Pixels interleaved, row 0 at the top: pixel (x, y) channel c lives at
 // (y * width + x) * channels.size() + c.
@@ -15,12 +40,18 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::string> channels;
-    std::vector<float> pixels;
+    std::vector<float, DefaultInitAllocator<float>> pixels;
+
+    // Asks for an image whose every value the caller writes itself.
+    struct Unwritten {};
 
     Image() = default;
     Image(int w, int h, std::vector<std::string> names)
         : width(w), height(h), channels(std::move(names)),
           pixels(static_cast<std::size_t>(w) * h * channels.size(), 0.0f) {}
+    Image(int w, int h, std::vector<std::string> names, Unwritten)
+        : width(w), height(h), channels(std::move(names)),
+          pixels(static_cast<std::size_t>(w) * h * channels.size()) {}
 
     std::size_t channel_count() const { return channels.size(); }
     // Index of a channel by name, or -1.

@@ -3,6 +3,7 @@
 // image has the same bits whatever the thread count or tile schedule.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -83,11 +84,17 @@ private:
 
 // Renders with one Context per worker thread, made by `make_context` before its
 // first tile. Context::shade(const SamplePoint &, float *out) writes the image's
-// channels for one sub-sample; it must not allocate or lock.
+// channels for one sub-sample (a channel it leaves alone stays 0); it must not
+// allocate or lock. After the render, `each_context` (when given) sees every
+// thread's Context, so that what a Context noted while shading is read
+// without a pass over the image.
 template <typename Context>
 Image render(const Swatch &s, std::vector<std::string> channels, int threads,
-             const std::function<Context()> &make_context, bool show_progress = false) {
-    Image image(s.width, s.height, std::move(channels));
+             const std::function<Context()> &make_context, bool show_progress = false,
+             const std::function<void(const Context &)> &each_context = {}) {
+    // Each tile clears its own pixels: the image's memory is first touched
+    // on the render's threads, not zero-filled on one beforehand.
+    Image image(s.width, s.height, std::move(channels), Image::Unwritten{});
     const int n_channels = static_cast<int>(image.channel_count());
     const int tiles_x = (s.width + tile_size - 1) / tile_size;
     const int tiles_y = (s.height + tile_size - 1) / tile_size;
@@ -104,8 +111,10 @@ Image render(const Swatch &s, std::vector<std::string> channels, int threads,
         float *one = samples.local().data();
         const int tx = tile % tiles_x, ty = tile / tiles_x;
         const int xe = std::min(s.width, (tx + 1) * tile_size), ye = std::min(s.height, (ty + 1) * tile_size);
-        for (int y = ty * tile_size; y < ye; ++y)
-            for (int x = tx * tile_size; x < xe; ++x) {
+        const int xb = tx * tile_size;
+        for (int y = ty * tile_size; y < ye; ++y) {
+            std::fill(image.at(xb, y), image.at(xb, y) + static_cast<std::size_t>(xe - xb) * n_channels, 0.0f);
+            for (int x = xb; x < xe; ++x) {
                 float *out = image.at(x, y);
                 if (s.samples == 1) {
                     ctx.shade(sample_point(s, x, y, 0, 0), out);
@@ -120,6 +129,7 @@ Image render(const Swatch &s, std::vector<std::string> channels, int threads,
                 const double count = static_cast<double>(s.samples) * s.samples;
                 for (int c = 0; c < n_channels; ++c) out[c] = static_cast<float>(sum[c] / count);
             }
+        }
         progress.tile_done();
     };
 
@@ -133,6 +143,7 @@ Image render(const Swatch &s, std::vector<std::string> channels, int threads,
             tbb::simple_partitioner());
     });
     progress.finish();
+    if (each_context) contexts.combine_each(each_context);
     return image;
 }
 

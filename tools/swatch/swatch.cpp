@@ -75,10 +75,13 @@ namespace {
 struct NetworkSampler {
     std::unique_ptr<host::ShadingContext> context;
     int opacity_channel = 0;
+    bool opacity_not_one = false;  // some sample of this thread set an opacity other than 1
 
     void shade(const SamplePoint &p, float *out) {
         const bool set = context->shade(p.point, p.uvw.x, p.uvw.y, out);
-        out[opacity_channel] = set ? context->opacity().a : 1.0f;
+        const float opacity = set ? context->opacity().a : 1.0f;
+        out[opacity_channel] = opacity;
+        opacity_not_one |= opacity != 1.0f;
     }
 };
 
@@ -92,11 +95,21 @@ Image render_network(const host::Network &network, const Swatch &swatch, int thr
     const std::function<NetworkSampler()> make = [&network, opacity_channel] {
         return NetworkSampler{std::make_unique<host::ShadingContext>(network), opacity_channel};
     };
-    Image image = render<NetworkSampler>(swatch, names, threads, make, progress);
-    // The opacity channel is kept only when it says something.
-    const std::size_t n = image.channel_count();
-    for (std::size_t p = opacity_channel; p < image.pixels.size(); p += n)
-        if (image.pixels[p] != 1.0f) return image;
+    bool opacity_not_one = false;
+    const std::function<void(const NetworkSampler &)> note = [&opacity_not_one](const NetworkSampler &sampler) {
+        opacity_not_one |= sampler.opacity_not_one;
+    };
+    Image image = render<NetworkSampler>(swatch, names, threads, make, progress, note);
+    // The opacity channel is kept only when it says something. When every
+    // sample's opacity was 1, so is every pixel's (a mean of ones is one);
+    // otherwise one sample per pixel keeps that sample's value, and only a
+    // mean of several has to be looked at.
+    if (opacity_not_one) {
+        if (swatch.samples == 1) return image;
+        const std::size_t n = image.channel_count();
+        for (std::size_t p = opacity_channel; p < image.pixels.size(); p += n)
+            if (image.pixels[p] != 1.0f) return image;
+    }
     names.pop_back();
     // The copy runs on the render's own threads, no more.
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
