@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,18 +11,23 @@
 
 namespace vek::swatch {
 
-// An allocator that leaves a resized float buffer unwritten, so that a
-// renderer can clear and fill its pixels on its own threads, not first
-// zero-fill the whole image on one.
+// The pixel buffers' allocator. A resized buffer is left unwritten, so that
+// a renderer clears and fills its pixels on its own threads instead of first
+// zero-filling the whole image on one. A large buffer asks for huge pages
+// where the system offers them and, given back, is kept for the next large
+// image: faulting in a 2048 x 2048 image page by page costs more than shading
+// a simple network over it.
+void *allocate_pixels(std::size_t bytes);
+void free_pixels(void *p, std::size_t bytes) noexcept;
+
 template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
     template <typename U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    DefaultInitAllocator() = default;
-    template <typename U>
-    DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+    PixelAllocator(const PixelAllocator<U> &) noexcept {}
+    T *allocate(std::size_t n) { return static_cast<T *>(allocate_pixels(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { free_pixels(p, n * sizeof(T)); }
     template <typename U>
     void construct(U *p) noexcept {
         ::new (static_cast<void *>(p)) U;
@@ -32,6 +36,10 @@ struct DefaultInitAllocator : std::allocator<T> {
     void construct(U *p, Args &&...args) {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+    template <typename U>
+    bool operator==(const PixelAllocator<U> &) const noexcept { return true; }
+    template <typename U>
+    bool operator!=(const PixelAllocator<U> &) const noexcept { return false; }
 };
 
 // Pixels interleaved, row 0 at the top: pixel (x, y) channel c lives at
@@ -40,7 +48,7 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::string> channels;
-    std::vector<float, DefaultInitAllocator<float>> pixels;
+    std::vector<float, PixelAllocator<float>> pixels;
 
     // Asks for an image whose every value the caller writes itself.
     struct Unwritten {};
