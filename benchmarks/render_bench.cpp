@@ -5,8 +5,10 @@
 //     alternately with a network of one constant colour; the cost per sample
 //     is (time - constant's time) / samples, the median over the rounds.
 //   vek_bench_render scaling [--size N] [--rounds R] [--network STEM]
-//     a gallery network at N x N with one thread and with every core,
-//     alternately; the median speed-up, and whether the images agree bit for bit.
+//     a gallery network at N x N with one thread (on each CPU in turn) and with
+//     every core, alternately; the median speed-up over the faster one-thread
+//     render, the limit the CPUs' own speeds set, and whether the images agree
+//     bit for bit.
 //
 // Only the render is timed (tiles, threads, shading contexts, every sample);
 // loading the network and writing a file are not, so a file format whose
@@ -18,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
 #include <time.h>
 #include <vector>
 
@@ -108,6 +111,9 @@ int figures(const Options &o) {
     std::fprintf(stderr, "rendering %zu networks at %dx%d, %d rounds, one thread, each after the constant network\n",
                  entries.size(), o.size, o.size, o.rounds);
     std::vector<double> constant_times;
+    // Warm: plug-ins, code and the image buffers touched once before any timing.
+    seconds_to_render(*constant, s, 1);
+    seconds_to_render(*entries.front().net, s, 1);
     for (int r = 0; r < o.rounds; ++r)
         for (Entry &e : entries) {
             const double tc = seconds_to_render(*constant, s, 1, nullptr, true);
@@ -132,32 +138,75 @@ int figures(const Options &o) {
     return 0;
 }
 
+// The CPUs this process may run on.
+std::vector<int> usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+// Runs f with the calling thread held on one CPU (a one-thread render runs on
+// the calling thread), then lets it run anywhere again.
+template <typename F>
+double on_cpu(int cpu, F f) {
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const double t = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return t;
+}
+
 int scaling(const Options &o) {
     swatch::Swatch s;
     s.width = s.height = o.size;
     s.samples = 1;
     const auto net = bench::load(bench::gallery_network(o.network), o.network);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<double> one, all, speedup;
+    const std::vector<int> cpus = usable_cpus();
+    std::vector<std::vector<double>> one(cpus.size());
+    std::vector<double> all, speedup, ideal;
     swatch::Image first, image;
     bool identical = true;
-    seconds_to_render(*net, s, 0, &first);  // warm: plug-ins and pages touched once
+    auto same = [&] {
+        identical = identical && image.channels == first.channels && image.pixels.size() == first.pixels.size() &&
+                    std::memcmp(image.pixels.data(), first.pixels.data(), image.pixels.size() * sizeof(float)) == 0;
+    };
+    seconds_to_render(*net, s, 0, &first);  // warm: plug-ins, threads and pages touched once
     for (int r = 0; r < o.rounds; ++r) {
-        const double t1 = seconds_to_render(*net, s, 1, &image);
-        identical = identical && image.channels == first.channels && image.pixels.size() == first.pixels.size() &&
-                    std::memcmp(image.pixels.data(), first.pixels.data(), image.pixels.size() * sizeof(float)) == 0;
+        // One thread on each CPU in turn: on a virtual machine one CPU can be
+        // slower than the other for a while, and a speed-up taken against
+        // the faster alone would blame the renderer for it.
+        double fastest = 0.0, rate = 0.0;
+        for (std::size_t c = 0; c < cpus.size(); ++c) {
+            const double t1 = on_cpu(cpus[c], [&] { return seconds_to_render(*net, s, 1, &image); });
+            same();
+            one[c].push_back(t1);
+            fastest = c == 0 ? t1 : std::min(fastest, t1);
+            rate += 1.0 / t1;
+        }
         const double tn = seconds_to_render(*net, s, 0, &image);
-        identical = identical && image.channels == first.channels && image.pixels.size() == first.pixels.size() &&
-                    std::memcmp(image.pixels.data(), first.pixels.data(), image.pixels.size() * sizeof(float)) == 0;
-        one.push_back(t1);
+        same();
         all.push_back(tn);
-        speedup.push_back(t1 / tn);
+        speedup.push_back(fastest / tn);
+        ideal.push_back(fastest * rate);
     }
+    const double pixels = double(o.size) * o.size;
     std::printf("thread scaling: gallery network \"%s\", %dx%d, median of %d rounds\n", o.network.c_str(), o.size,
                 o.size, o.rounds);
-    std::printf("  1 thread:   %.3f s (%.1f ns per sample)\n", median(one), median(one) / (double(o.size) * o.size) * 1e9);
-    std::printf("  %u threads: %.3f s\n", cores, median(all));
-    std::printf("  speed-up:   %.2fx\n", median(speedup));
+    for (std::size_t c = 0; c < cpus.size(); ++c)
+        std::printf("  1 thread on CPU %d: %.3f s (%.1f ns per sample)\n", cpus[c], median(one[c]),
+                    median(one[c]) / pixels * 1e9);
+    std::printf("  %u threads:         %.3f s\n", cores, median(all));
+    std::printf("  speed-up:          %.2fx over the faster one-thread render\n", median(speedup));
+    std::printf("  these CPUs' limit: %.2fx (the one-thread speeds added up), reached %.0f %%\n", median(ideal),
+                100.0 * median(speedup) / median(ideal));
     std::printf("  images bit for bit identical: %s\n", identical ? "yes" : "NO");
     return identical ? 0 : 2;
 }
