@@ -54,6 +54,27 @@ TEST(SwatchRender, SameBitsWhateverTheThreadCount) {
     }
 }
 
+// Writes only its first channel.
+struct FirstChannelOnly {
+    void shade(const SamplePoint &, float *out) { out[0] = 0.5f; }
+};
+
+// Large images reuse the memory of earlier ones: a channel the shading leaves
+// alone must read 0 even where the last image had values.
+TEST(SwatchRender, UnwrittenChannelsAreZeroInReusedMemory) {
+    Swatch s;
+    s.width = s.height = 1024;  // large enough for its buffer to be kept and reused
+    const std::function<PointHash()> fill = [] { return PointHash{}; };
+    const std::function<FirstChannelOnly()> first = [] { return FirstChannelOnly{}; };
+    for (int round = 0; round < 2; ++round) {
+        (void)render<PointHash>(s, {"a", "u", "v"}, 2, fill);
+        const Image img = render<FirstChannelOnly>(s, {"a", "b", "c"}, 2, first);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < img.pixels.size(); ++i) wrong += img.pixels[i] != (i % 3 == 0 ? 0.5f : 0.0f);
+        EXPECT_EQ(0u, wrong) << "round " << round;
+    }
+}
+
 TEST(SwatchRender, PixelCentresAndSubSampleGrid) {
     Swatch s;
     s.width = 4;
