@@ -552,7 +552,7 @@ ShadingContext::~ShadingContext() {
     if (current_context() == impl_.get()) current_context() = nullptr;
 }
 
-bool ShadingContext::shade(const miVector &point, float u, float v, float *channels) {
+bool ShadingContext::shade(miVector point, float u, float v, float *channels) {
     Impl &c = *impl_;
     current_context() = &c;
     c.state.point = point;

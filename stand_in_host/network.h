@@ -99,8 +99,10 @@ public:
 
     // Shades one sample at `point` (internal space), texture space 0 being
     // (u, v, 0), and writes network.channels().size() floats. Returns true when
-    // a shader set an opacity for this sample (see opacity()).
-    bool shade(const miVector &point, float u, float v, float *channels);
+    // a shader set an opacity for this sample (see opacity()). The point comes
+    // by value, in registers: a renderer has usually just written it, and a
+    // wide load of narrow stores stalls.
+    bool shade(miVector point, float u, float v, float *channels);
     const miColor &opacity() const;
 
     // The raw result record of a node as its last run left it (inspection, tests).
