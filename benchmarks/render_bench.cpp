@@ -4,6 +4,8 @@
 //     each network rendered at N x N, one sample per pixel, one thread,
 //     alternately with a network of one constant colour; the cost per sample
 //     is (time - constant's time) / samples, the median over the rounds.
+//   vek_bench_render fastest-cpu [--size N] [--rounds R] [--network STEM]
+//     the CPU on which a gallery network renders fastest on one thread.
 //   vek_bench_render scaling [--size N] [--rounds R] [--network STEM]
 //     a gallery network at N x N with one thread (on each CPU in turn) and with
 //     every core, alternately; the median speed-up over the faster one-thread
@@ -211,16 +213,40 @@ int scaling(const Options &o) {
     return identical ? 0 : 2;
 }
 
+// Prints the CPU on which the gallery network renders fastest on one thread.
+// One virtual CPU here is at times a third slower than the other; the other
+// benchmarks are then held on the faster, so that a figure and its baseline
+// are taken on the same CPU.
+int fastest_cpu(const Options &o) {
+    swatch::Swatch s;
+    s.width = s.height = o.size;
+    const auto net = bench::load(bench::gallery_network(o.network), o.network);
+    const std::vector<int> cpus = usable_cpus();
+    if (cpus.empty()) return 1;
+    seconds_to_render(*net, s, 1);
+    std::vector<std::vector<double>> t(cpus.size());
+    for (int r = 0; r < o.rounds; ++r)
+        for (std::size_t c = 0; c < cpus.size(); ++c)
+            t[c].push_back(on_cpu(cpus[c], [&] { return seconds_to_render(*net, s, 1); }));
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < cpus.size(); ++c)
+        if (median(t[c]) < median(t[best])) best = c;
+    std::printf("%d\n", cpus[best]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s figures|scaling [--size N] [--rounds R] [--network STEM]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s figures|scaling|fastest-cpu [--size N] [--rounds R] [--network STEM]\n",
+                     argv[0]);
         return 1;
     }
     const std::string what = argv[1];
     Options o;
     if (what == "scaling") o.size = 1024;
+    if (what == "fastest-cpu") o.size = 256, o.rounds = 5;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--size") o.size = std::atoi(argv[i + 1]);
@@ -235,6 +261,7 @@ int main(int argc, char **argv) {
     try {
         if (what == "figures") return figures(o);
         if (what == "scaling") return scaling(o);
+        if (what == "fastest-cpu") return fastest_cpu(o);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vek_bench_render: %s\n", e.what());
         return 1;

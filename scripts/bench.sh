@@ -27,15 +27,24 @@ else
   reps=5 min_time=0.2 size=2048 rounds=3 scale_size=1024
 fi
 
+# One-thread figures are taken on one CPU, the faster one at the start: on a
+# virtual machine one CPU can be slower than another for minutes at a time.
+pin=()
+if command -v taskset >/dev/null; then
+  cpu=$("$build/bin/vek_bench_render" fastest-cpu)
+  pin=(taskset -c "$cpu")
+  echo "(one-thread benchmarks held on CPU $cpu, where a gallery network rendered fastest just now)"
+fi
+
 echo "== cost per sample: through the host, directly, connected; binding layer; allocations"
-"$build/bin/vek_bench" --benchmark_repetitions=$reps --benchmark_min_time=$min_time \
+"${pin[@]}" "$build/bin/vek_bench" --benchmark_repetitions=$reps --benchmark_min_time=$min_time \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=console --benchmark_color=false > "$build/bench_detail.txt" || status=$?
 sed -n '/^case /,$p' "$build/bench_detail.txt"
 echo "(every run: $build/bench_detail.txt)"
 echo
 echo "== the swatch renderer, per sample"
-"$build/bin/vek_bench_render" figures --size $size --rounds $rounds
+"${pin[@]}" "$build/bin/vek_bench_render" figures --size $size --rounds $rounds
 echo
 echo "== thread scaling"
 "$build/bin/vek_bench_render" scaling --size $scale_size --rounds $rounds
