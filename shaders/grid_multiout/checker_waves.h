@@ -35,7 +35,7 @@ inline SquareWave square_wave_axis(double c, double P, double W, double S) {
     const double h = q - w2;
     const double limit = h > w2 ? w2 : h;
     if (s2 > limit) s2 = limit;
-    double m = std::fmod(c, q);
+    double m = fmod_inline(c, q);
     if (m < 0.0) m = m + q;
     return {q, h, s2, m};
 }

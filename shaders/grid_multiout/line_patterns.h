@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "shaders/grid_multiout/pattern_inputs.h"
+#include "shaders/shared/remainder.h"
 
 namespace vek::grid {
 
@@ -26,7 +27,7 @@ inline double smooth_step(double e0, double e1, double x) {
 inline double line_profile(double c, double P, double W, double S, bool clamp) {
     if (clamp && W > P) W = P;
     if (S > W) S = W;
-    double m = std::fmod(c, P);
+    double m = fmod_inline(c, P);
     if (m < 0.0) m = m + P;
     // d runs from 0 in the middle of a period to P at its ends.
     const double a = P - W;
@@ -60,10 +61,10 @@ inline double weave_depth(double c, double P, double W, double S, double k) {
     if (W > P) W = P;
     if (S > W) S = W;
     // Threads alternate: those centred on even multiples of P are even.
-    double q = std::fmod(c, P * 2.0);
+    double q = fmod_inline(c, P * 2.0);
     if (q < 0.0) q = q + P * 2.0;
     const bool even = q < P * 0.5 || q > P * 1.5;
-    const double m = std::fmod(q, P);
+    const double m = fmod_inline(q, P);
     const double d = std::abs(m - P * 0.5) * 2.0;
     const double a = P - W;
     if (a > d) return 1.0;
@@ -98,7 +99,7 @@ inline double brick_period(float line_width, float cell_size) {
 
 // Every other row of height Pv is shifted by half a brick.
 inline bool brick_row_shifted(double v, double pv) {
-    double r = std::fmod(v * 0.5, pv);
+    double r = fmod_inline(v * 0.5, pv);
     if (r < 0.0) r = r + pv;
     return r > pv * 0.5;
 }
