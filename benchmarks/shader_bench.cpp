@@ -74,9 +74,8 @@ P block_of(const host::Network &net) {
     return p;
 }
 
-void grid_limit(grid::Params p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
+void grid_limit(const grid::Params &p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
     using namespace grid;
-    benchmark::DoNotOptimize(p);
     const PatternSizes sizes{p.cell_size, p.line_width, p.softness};
     const Mirrors mirror{p.mirror_x != 0, p.mirror_y != 0, p.mirror_z != 0};
     const miVector scale = combined(component_mode(p.scale_mode), p.scale_vector, {p.scale_x, p.scale_y, p.scale_z},
@@ -103,8 +102,7 @@ void grid_limit(grid::Params p, const Scene &scene, const swatch::SamplePoint &s
     std::memcpy(out, &r.color, sizeof r.color);
 }
 
-void mixer_limit(mixer::Params p, float *out) {
-    benchmark::DoNotOptimize(p);
+void mixer_limit(const mixer::Params &p, float *out) {
     const miColor &top = p.swap_colors ? p.color2 : p.color1;
     const miColor &base = p.swap_colors ? p.color1 : p.color2;
     const miColor r = mixer::takes_shortcut(p.amount, p.alpha_mode)
@@ -113,9 +111,8 @@ void mixer_limit(mixer::Params p, float *out) {
     std::memcpy(out, &r, sizeof r);
 }
 
-void distance_limit(distance::Params p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
+void distance_limit(const distance::Params &p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
     using namespace distance;
-    benchmark::DoNotOptimize(p);
     const miVector point = s.point;  // internal space is world space here
     float m = 0.0f;
     if (!valid_mode(p.mode)) {
@@ -141,8 +138,7 @@ void distance_limit(distance::Params p, const Scene &scene, const swatch::Sample
     *out = m;
 }
 
-void replace_alpha_limit(replace_alpha::Params p, float *out) {
-    benchmark::DoNotOptimize(p);
+void replace_alpha_limit(const replace_alpha::Params &p, float *out) {
     if (p.pass_through) {
         std::memcpy(out, &p.input_color, sizeof p.input_color);
         return;
