@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shaders/mixer/triple.h"
+#include "shaders/shared/remainder.h"
 
 namespace vek::mixer {
 
@@ -35,7 +36,7 @@ inline void rgb_to_hsv(Triple &c) {
         else
             h = (r - g) / d + 4;
         // Step 3: sixths of a turn to a fraction in [0, 1).
-        h = std::fmod(h / 6, 1.0);
+        h = fmod_inline(h / 6, 1.0);
         if (h < 0) h = h + 1;
     }
     c = {h, s, mx};
@@ -66,7 +67,7 @@ inline void hsv_to_rgb(Triple &c) {
     // Step 2: sector and position in it. A hue that rounds up to a full turn
     // gives sector 6; a NaN hue has no sector. Both take the last row, and the
     // NaN is never converted to an integer.
-    double h1 = std::fmod(h, 1.0);
+    double h1 = fmod_inline(h, 1.0);
     if (h1 < 0) h1 = h1 + 1;
     const double h6 = h1 * 6;
     const double sector = std::floor(h6);
