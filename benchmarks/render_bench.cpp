@@ -6,6 +6,13 @@
 //     is (time - constant's time) / samples, the median over the rounds.
 //   vek_bench_render fastest-cpu [--size N] [--rounds R] [--network STEM]
 //     the CPU on which a gallery network renders fastest on one thread.
+//   vek_bench_render profile [--size N] [--rounds R] [--network STEM]
+//     a gallery network rendered R times on one thread and nothing else, to be
+//     run under a profiler (valgrind --tool=callgrind counts its instructions).
+//   vek_bench_render network [--network STEM]
+//     prints a gallery network as a network file for vek_swatch.
+//   vek_bench_render stems
+//     lists the gallery's networks by name.
 //   vek_bench_render scaling [--size N] [--rounds R] [--network STEM]
 //     a gallery network at N x N with one thread (on each CPU in turn) and with
 //     every core, alternately; the median speed-up over the faster one-thread
@@ -27,6 +34,7 @@
 #include <vector>
 
 #include "benchmarks/bench_networks.h"
+#include "tools/swatch/gallery.h"
 #include "shaders/grid_multiout/patterns.h"
 #include "shaders/mixer/formulas.h"
 #include "tools/swatch/swatch.h"
@@ -235,11 +243,33 @@ int fastest_cpu(const Options &o) {
     return 0;
 }
 
+int profile(const Options &o) {
+    swatch::Swatch s;
+    s.width = s.height = o.size;
+    s.samples = 1;
+    const auto net = bench::load(bench::gallery_network(o.network), o.network);
+    double total = 0.0;
+    for (int r = 0; r < o.rounds; ++r) total += seconds_to_render(*net, s, 1, nullptr, true);
+    std::printf("%s: %.1f ns per sample on one thread, with the renderer's own cost\n", o.network.c_str(),
+                total / o.rounds / (double(o.size) * o.size) * 1e9);
+    return 0;
+}
+
+int print_stems() {
+    for (const swatch::GalleryItem &item : swatch::gallery_items()) std::printf("%s\n", item.stem.c_str());
+    return 0;
+}
+
+int print_network(const Options &o) {
+    std::printf("%s\n", bench::gallery_network(o.network).dump(2).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s figures|scaling|fastest-cpu [--size N] [--rounds R] [--network STEM]\n",
+        std::fprintf(stderr, "usage: %s figures|scaling|fastest-cpu|profile|network|stems [--size N] [--rounds R] [--network STEM]\n",
                      argv[0]);
         return 1;
     }
@@ -247,6 +277,7 @@ int main(int argc, char **argv) {
     Options o;
     if (what == "scaling") o.size = 1024;
     if (what == "fastest-cpu") o.size = 256, o.rounds = 5;
+    if (what == "profile") o.size = 256, o.rounds = 1;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--size") o.size = std::atoi(argv[i + 1]);
@@ -262,6 +293,9 @@ int main(int argc, char **argv) {
         if (what == "figures") return figures(o);
         if (what == "scaling") return scaling(o);
         if (what == "fastest-cpu") return fastest_cpu(o);
+        if (what == "profile") return profile(o);
+        if (what == "network") return print_network(o);
+        if (what == "stems") return print_stems();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vek_bench_render: %s\n", e.what());
         return 1;
