@@ -1,9 +1,11 @@
 // The swatch renderer's figures, measured the way renderers are compared:
 //
-//   vek_bench_render figures [--size N] [--rounds R]
+//   vek_bench_render figures [--size N] [--rounds R] [--only NAME,NAME...]
 //     each network rendered at N x N, one sample per pixel, one thread,
 //     alternately with a network of one constant colour; the cost per sample
 //     is (time - constant's time) / samples, the median over the rounds.
+//     --only keeps the networks whose names contain one of the given parts (a
+//     blend's share is shown when "alone" is among them).
 //   vek_bench_render fastest-cpu [--size N] [--rounds R] [--network STEM]
 //     the CPU on which a gallery network renders fastest on one thread.
 //   vek_bench_render profile [--size N] [--rounds R] [--network STEM]
@@ -48,7 +50,19 @@ struct Options {
     int size = 2048;
     int rounds = 3;
     std::string network = "network_all";
+    std::string only;  // figures: only the networks whose names contain one of these, comma-separated
 };
+
+bool wanted(const Options &o, const std::string &label) {
+    if (o.only.empty()) return true;
+    std::size_t start = 0;
+    while (start <= o.only.size()) {
+        const std::size_t end = std::min(o.only.find(',', start), o.only.size());
+        if (end > start && label.find(o.only.substr(start, end - start)) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 // Wall-clock seconds of one render, or the process's CPU seconds: on one thread
 // the CPU time is the render's own, and stays honest while other programs run.
@@ -89,6 +103,7 @@ int figures(const Options &o) {
     std::vector<Entry> entries;
     auto add = [&](const std::string &label, const std::string &reference, const json &doc,
                    const std::string &output = "") {
+        if (!wanted(o, label)) return;
         entries.push_back({label, reference, bench::load(doc, label, output), {}});
     };
     auto reference_of = [](int kind, bool distorted) -> std::string {
@@ -132,7 +147,9 @@ int figures(const Options &o) {
             e.ns.push_back((te - tc) / samples * 1e9);
         }
 
-    const double pair_ns = median(entries[entries.size() - 2].ns) + median(entries.back().ns);
+    if (entries.empty()) return 1;
+    const bool pair_shown = entries.size() >= 2 && entries[entries.size() - 2].label == "top pattern alone";
+    const double pair_ns = pair_shown ? median(entries[entries.size() - 2].ns) + median(entries.back().ns) : 0.0;
     std::printf("swatch renderer, %dx%d, 1 sample per pixel, 1 thread, CPU time, median of %d rounds\n", o.size, o.size,
                 o.rounds);
     std::printf("constant-colour network: %.1f ns per sample (median), subtracted below\n\n",
@@ -142,7 +159,7 @@ int figures(const Options &o) {
         const double ns = median(e.ns);
         const bool blend = e.label.rfind("mix_", 0) == 0;
         char share[32] = "";
-        if (blend) std::snprintf(share, sizeof share, "%.1f", ns - pair_ns);
+        if (blend && pair_shown) std::snprintf(share, sizeof share, "%.1f", ns - pair_ns);
         std::printf("%-34s %12.1f %14s   %s\n", e.label.c_str(), ns, share, e.reference.c_str());
     }
     return 0;
@@ -283,6 +300,7 @@ int main(int argc, char **argv) {
         if (key == "--size") o.size = std::atoi(argv[i + 1]);
         else if (key == "--rounds") o.rounds = std::atoi(argv[i + 1]);
         else if (key == "--network") o.network = argv[i + 1];
+        else if (key == "--only") o.only = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 1;

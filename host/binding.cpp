@@ -87,13 +87,25 @@ VEK_EXPORT void miSetModuleHandle(void *handle) {
 
 // A wrapper whose look-up failed never calls through the empty slot: it gives
 // a zero result, and mi_phen_eval gives the parameter's own address, so the
-// caller reads the stored value.
+// caller reads the stored value. A bound slot is called straight away, with
+// nothing kept across the call (no frame: the host's call is the wrapper's last
+// act); the look-up and its call are the cold path's.
 #define VEK_PLAIN(ret, name, params, args, fallback)                              \
-    ret name params {                                                             \
+    namespace vek {                                                               \
+    namespace {                                                                   \
+    __attribute__((noinline, cold)) ret first_##name params {                     \
         using Fn = ret(*) params;                                                 \
-        Fn fn = vek::bound_as<Fn>(vek::slot_##name, #name);                       \
+        Fn fn = reinterpret_cast<Fn>(look_up(slot_##name, #name));                \
         if (fn == nullptr) return fallback;                                       \
         return fn args;                                                           \
+    }                                                                             \
+    }                                                                             \
+    }                                                                             \
+    ret name params {                                                             \
+        using Fn = ret(*) params;                                                 \
+        Fn fn = reinterpret_cast<Fn>(vek::slots[vek::slot_##name].load(std::memory_order_relaxed)); \
+        if (__builtin_expect(fn != nullptr, 1)) return fn args;                   \
+        return vek::first_##name args;                                            \
     }
 
 #define VEK_QUERY(name)                                                           \

@@ -84,14 +84,6 @@ void build_rotation(float *m, float x, float y, float z) {
 
 }  // namespace
 
-void point_transform(miVector *out, const miVector *in, const float *m) {
-    const double x = in->x, y = in->y, z = in->z;
-    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
-                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
-                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
-    *out = r;
-}
-
 void vector_transform(miVector *out, const miVector *in, const float *m) {
     const double x = in->x, y = in->y, z = in->z;
     const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8]),

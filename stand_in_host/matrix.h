@@ -16,8 +16,15 @@ void matrix_ident(float *m);
 void matrix_rotate(float *m, float x, float y, float z);
 // result = a * b; result may be a or b.
 void matrix_prod(float *result, const float *a, const float *b);
-// out = in * m, translation included; out may be in.
-void point_transform(miVector *out, const miVector *in, const float *m);
+// out = in * m, translation included; out may be in. Inline: a shader may
+// carry every sample's point through it.
+inline void point_transform(miVector *out, const miVector *in, const float *m) {
+    const double x = in->x, y = in->y, z = in->z;
+    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
+                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
+                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
+    *out = r;
+}
 // out = in * m without the translation (directions).
 void vector_transform(miVector *out, const miVector *in, const float *m);
 // The inverse of an affine matrix (last column 0, 0, 0, 1); false when singular.

@@ -133,6 +133,7 @@ public:
         const Where top{net_.file, "", ""};
         if (!doc.is_object()) top.fail("a network must be a JSON object");
         instances(doc, top);
+        net_.instance_count = net_.instances.size();
         if (!doc.contains("nodes") || !doc["nodes"].is_object() || doc["nodes"].empty())
             top.fail("a network needs \"nodes\": an object of named nodes");
         std::vector<json> params;

@@ -61,6 +61,7 @@ struct Network::Impl {
     std::map<std::string, std::unique_ptr<LoadedPlugin>> plugins;
     std::vector<std::unique_ptr<Node>> nodes;
     std::vector<Instance> instances;  // instances[tag - 1]
+    std::size_t instance_count = 0;   // instances.size(), kept for the look-up on every sample
     int output = -1;
     std::string output_member;
     int output_offset = 0;
@@ -73,7 +74,8 @@ struct Network::Impl {
     int output_result_at = 0;
 
     const Instance *instance(miTag tag) const {
-        return tag >= 1 && tag <= instances.size() ? &instances[tag - 1] : nullptr;
+        const std::size_t index = static_cast<std::size_t>(tag) - 1;  // tag 0 wraps past every instance
+        return index < instance_count ? &instances[index] : nullptr;
     }
     ~Impl();
 };
