@@ -127,19 +127,22 @@ inline Coords pattern_coordinates(const miVector &p, const Mirrors &mirror, cons
 
 // ---- Steps that call the host -----------------------------------------------
 
-// The vector first, then the scalars x, y, z, each only when the mode reads it.
-inline miVector evaluated_group(miState *state, miInteger mode_value, const miVector *vector, const miScalar *x,
-                                const miScalar *y, const miScalar *z, const miVector &neutral) {
+// A group's result from its mode and its inputs' values.
+inline miVector group_value(miInteger mode, const miVector &V, float x, float y, float z, const miVector &neutral) {
+    return combined(component_mode(mode), V, miVector{x, y, z}, neutral);
+}
+
+// Evaluates a group's inputs into V, sx, sy, sz: the vector first, then the
+// scalars x, y, z, each only when the mode reads it. The others keep what they hold.
+inline void evaluate_group(miState *state, miInteger mode_value, const miVector *vector, const miScalar *x,
+                           const miScalar *y, const miScalar *z, miVector &V, float &sx, float &sy, float &sz) {
     const ComponentMode mode = component_mode(mode_value);
-    miVector V = {0.0f, 0.0f, 0.0f};
-    miVector s = {0.0f, 0.0f, 0.0f};
     if (reads_vector(mode)) V = eval(state, vector);
     if (reads_components(mode)) {
-        s.x = eval(state, x);
-        s.y = eval(state, y);
-        s.z = eval(state, z);
+        sx = eval(state, x);
+        sy = eval(state, y);
+        sz = eval(state, z);
     }
-    return combined(mode, V, s, neutral);
 }
 
 // point is the copy of the intersection point taken at the start of the call.
