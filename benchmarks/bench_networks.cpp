@@ -17,6 +17,15 @@ std::unique_ptr<host::Network> load(const json &doc, const std::string &name, co
     return host::Network::load_text(doc.dump(), name, options);
 }
 
+std::unique_ptr<host::Network> load_from(const std::string &plugin_dir, const json &doc, const std::string &name,
+                                         const std::string &output) {
+    host::LoadOptions options;
+    options.search_path = search_path();
+    options.search_path.insert(options.search_path.begin(), plugin_dir);
+    options.output = output;
+    return host::Network::load_text(doc.dump(), name, options);
+}
+
 json single_node(const std::string &shader, json params, const std::string &output, json instances) {
     json doc;
     if (!instances.is_null() && !instances.empty()) doc["instances"] = std::move(instances);

@@ -19,6 +19,9 @@ using json = nlohmann::ordered_json;
 std::vector<std::string> search_path();
 
 std::unique_ptr<host::Network> load(const json &doc, const std::string &name, const std::string &output = "");
+// The same with the plug-ins looked for in `plugin_dir` first.
+std::unique_ptr<host::Network> load_from(const std::string &plugin_dir, const json &doc, const std::string &name,
+                                         const std::string &output = "");
 
 // A one-node network of `shader` with `params`, its output the node ("n") or
 // one member of it.

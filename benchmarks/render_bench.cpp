@@ -5,7 +5,9 @@
 //     alternately with a network of one constant colour; the cost per sample
 //     is (time - constant's time) / samples, the median over the rounds.
 //     --only keeps the networks whose names contain one of the given parts (a
-//     blend's share is shown when "alone" is among them).
+//     blend's share is shown when "alone" is among them). --baseline DIR
+//     measures each network a second time over the plug-ins found in DIR (another
+//     build's), alternately in the same rounds, and prints the ratio.
 //   vek_bench_render fastest-cpu [--size N] [--rounds R] [--network STEM]
 //     the CPU on which a gallery network renders fastest on one thread.
 //   vek_bench_render profile [--size N] [--rounds R] [--network STEM]
@@ -50,7 +52,8 @@ struct Options {
     int size = 2048;
     int rounds = 3;
     std::string network = "network_all";
-    std::string only;  // figures: only the networks whose names contain one of these, comma-separated
+    std::string only;      // figures: only the networks whose names contain one of these, comma-separated
+    std::string baseline;  // figures: a folder of other builds of the plug-ins, measured beside these
 };
 
 bool wanted(const Options &o, const std::string &label) {
@@ -91,6 +94,8 @@ struct Entry {
     std::string reference;   // what other renderers take for the counterpart, ns per sample
     std::unique_ptr<host::Network> net;
     std::vector<double> ns;  // per round, ns per sample above the constant network
+    std::unique_ptr<host::Network> base;  // the same network over the baseline's plug-ins (--baseline)
+    std::vector<double> base_ns;
 };
 
 int figures(const Options &o) {
@@ -104,7 +109,8 @@ int figures(const Options &o) {
     auto add = [&](const std::string &label, const std::string &reference, const json &doc,
                    const std::string &output = "") {
         if (!wanted(o, label)) return;
-        entries.push_back({label, reference, bench::load(doc, label, output), {}});
+        entries.push_back({label, reference, bench::load(doc, label, output), {},
+                           o.baseline.empty() ? nullptr : bench::load_from(o.baseline, doc, label, output), {}});
     };
     auto reference_of = [](int kind, bool distorted) -> std::string {
         if (distorted) return kind == 0 || kind == 3 ? "45-80 (value noise)" : "";
@@ -145,6 +151,9 @@ int figures(const Options &o) {
             const double te = seconds_to_render(*e.net, s, 1, nullptr, true);
             constant_times.push_back(tc);
             e.ns.push_back((te - tc) / samples * 1e9);
+            if (!e.base) continue;
+            const double tb = seconds_to_render(*e.base, s, 1, nullptr, true);
+            e.base_ns.push_back((tb - tc) / samples * 1e9);
         }
 
     if (entries.empty()) return 1;
@@ -154,6 +163,17 @@ int figures(const Options &o) {
                 o.rounds);
     std::printf("constant-colour network: %.1f ns per sample (median), subtracted below\n\n",
                 median(constant_times) / samples * 1e9);
+    if (!o.baseline.empty()) {
+        // Each round's figure against the baseline's of the same round, then the median ratio.
+        std::printf("%-34s %12s %12s %8s\n", "network", "ns/sample", "baseline", "ratio");
+        for (const Entry &e : entries) {
+            std::vector<double> ratio;
+            for (std::size_t r = 0; r < e.ns.size(); ++r) ratio.push_back(e.ns[r] / e.base_ns[r]);
+            std::printf("%-34s %12.1f %12.1f %8.3f\n", e.label.c_str(), median(e.ns), median(e.base_ns),
+                        median(ratio));
+        }
+        return 0;
+    }
     std::printf("%-34s %12s %14s   %s\n", "network", "ns/sample", "blend's share", "other renderers (ns/sample)");
     for (const Entry &e : entries) {
         const double ns = median(e.ns);
@@ -301,6 +321,7 @@ int main(int argc, char **argv) {
         else if (key == "--rounds") o.rounds = std::atoi(argv[i + 1]);
         else if (key == "--network") o.network = argv[i + 1];
         else if (key == "--only") o.only = argv[i + 1];
+        else if (key == "--baseline") o.baseline = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 1;

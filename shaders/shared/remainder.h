@@ -23,6 +23,9 @@ inline double fmod_inline(double x, double y) {
     const auto normal = [](int e) { return static_cast<unsigned>(e - 1) < 2046u; };
     if (normal(ex) && normal(ey)) {
         if (ax < ay) return x;  // |x| < |y|: x itself
+        // |y| <= |x| < 2|y| (as bit patterns; 2|y| may overflow to infinity): the
+        // quotient is 1 and |x| - |y| is exact, subnormal or zero included.
+        if (ax < ay + hidden_bit) return std::copysign(std::fabs(x) - std::fabs(y), x);
         // |x| = mx 2^ex and |y| = my 2^ey (same scale): (mx 2^(ex - ey)) mod my,
         // one doubling and at most one subtraction per step, since r < 2 my.
         std::uint64_t r = (ax & fraction) | hidden_bit;
