@@ -109,35 +109,56 @@ inline double mixed_alpha(miInteger alpha_mode, miInteger mix_mode, double ta, d
     }
 }
 
+inline miColor narrowed(const Triple &rgb, double alpha) {
+    return {static_cast<float>(rgb.x), static_cast<float>(rgb.y), static_cast<float>(rgb.z),
+            static_cast<float>(alpha)};
+}
+
+// The full computation for one formula mode, F its formula and Number its mode
+// number: widen once, every step in double, narrow once. Written out once per
+// mode, so that each mode's bounds, formula, weighting and alpha are one
+// straight run of code.
+template <double (*F)(double, double), int Number>
+[[gnu::flatten]] inline miColor mixed_by_formula(const miColor &top, const miColor &base, double amount,
+                                                 bool use_hsv, miInteger alpha_mode) {
+    Triple t = {top.r, top.g, top.b};
+    Triple b = {base.r, base.g, base.b};
+    const double ta = top.a, ba = base.a;
+    Triple m;
+    Triple out;
+    if (use_hsv) {
+        // The mix happens in HSV, the weighting against the base's own RGB.
+        const Triple base_rgb = b;
+        rgb_to_hsv(t);
+        rgb_to_hsv(b);
+        mix_color(Number, t, b, m);
+        hsv_to_rgb(m);
+        out = weighted(m, base_rgb, amount);
+    } else {
+        // The bounded base, as mix_color left it, is what the mix is weighted against.
+        mix_color(Number, t, b, m);
+        out = weighted(m, b, amount);
+    }
+    return narrowed(out, mixed_alpha(alpha_mode, Number, ta, ba, amount));
+}
+
 // The full computation: widen once, every step in double, narrow once.
 inline miColor mixed(const miColor &top, const miColor &base, miInteger mix_mode, miScalar amount_in, bool use_hsv,
                      miInteger alpha_mode) {
-    Triple t = {top.r, top.g, top.b};
-    Triple b = {base.r, base.g, base.b};
-    const double ta = top.a, ba = base.a, amount = amount_in;
-
-    Triple out;
-    if (is_formula_mode(mix_mode)) {
-        Triple m;
-        if (use_hsv) {
-            // The mix happens in HSV, the weighting against the base's own RGB.
-            const Triple base_rgb = b;
-            rgb_to_hsv(t);
-            rgb_to_hsv(b);
-            mix_color(mix_mode, t, b, m);
-            hsv_to_rgb(m);
-            out = weighted(m, base_rgb, amount);
-        } else {
-            // The bounded base, as mix_color left it, is what the mix is weighted against.
-            mix_color(mix_mode, t, b, m);
-            out = weighted(m, b, amount);
-        }
-    } else {
-        out = weighted(t, b, plain_weight(mix_mode, ta, amount));
+    const double amount = amount_in;
+    switch (mix_mode) {
+#define VEK_MIX_MODE_CASE(number, name, value, color_bounds, scalar_bounds) \
+    case number:                                                          \
+        return mixed_by_formula<formula::name, number>(top, base, amount, use_hsv, alpha_mode);
+        VEK_MIX_MODES(VEK_MIX_MODE_CASE)
+#undef VEK_MIX_MODE_CASE
+        default: break;
     }
-    const double alpha = mixed_alpha(alpha_mode, mix_mode, ta, ba, amount);
-    return {static_cast<float>(out.x), static_cast<float>(out.y), static_cast<float>(out.z),
-            static_cast<float>(alpha)};
+    // The plain weightings.
+    const Triple t = {top.r, top.g, top.b};
+    const Triple b = {base.r, base.g, base.b};
+    const double ta = top.a, ba = base.a;
+    return narrowed(weighted(t, b, plain_weight(mix_mode, ta, amount)), mixed_alpha(alpha_mode, mix_mode, ta, ba, amount));
 }
 
 }  // namespace vek::mixer
