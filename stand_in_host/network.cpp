@@ -455,8 +455,12 @@ private:
         for (auto &n : net_.nodes) {
             for (Link &l : n->links)
                 if (l.source >= 0) {
-                    l.node = net_.nodes[l.source].get();
+                    Node &source = *net_.nodes[l.source];
+                    l.node = &source;
                     l.result_at = net_.result_offset[l.source] * 4;
+                    l.shader = source.shader;
+                    l.record = &source.record.record;
+                    l.block = source.block();
                 }
             n->record.block = static_cast<const unsigned char *>(n->block());
             n->record.block_size = n->declaration.block_size;
@@ -543,6 +547,7 @@ ShadingContext::ShadingContext(const Network &network) : impl_(std::make_unique<
     std::memset(&c.state, 0, sizeof c.state);
     c.network = &network.impl();
     c.results.assign(c.network->result_words, 0);
+    c.result_area = reinterpret_cast<unsigned char *>(c.results.data());
     c.tex_list[0] = {0, 0, 0};
     c.state.tex_list = c.tex_list;
     c.state.tex_count = 1;

@@ -26,6 +26,11 @@ struct Link {
     int offset = 0;              // bytes into the source's result record (a struct member)
     const Node *node = nullptr;  // the source node, nullptr when not connected
     int result_at = 0;           // bytes into a context's result area: the source's result record
+    // What running the source takes, copied from it: its shader, its record
+    // and its block, so an evaluation reads them from the link alone.
+    miBoolean (*shader)(void *, miState *, void *) = nullptr;
+    miShaderRecord *record = nullptr;
+    void *block = nullptr;
 };
 
 struct NodeRecord {
@@ -87,8 +92,19 @@ struct ShadingContext::Impl {
     miColor opacity{1, 1, 1, 1};
     bool opacity_set = false;
     std::vector<std::uint32_t> results;
+    unsigned char *result_area = nullptr;  // results.data(), read on every run
 
     void *result(int node) { return results.data() + network->result_offset[node]; }
+
+    // Runs a connected source on this thread, as run() below, from its link.
+    void *run(const Link &link) {
+        miShaderRecord *saved = state.shader;
+        state.shader = link.record;
+        void *out = result_area + link.result_at;
+        link.shader(out, &state, link.block);
+        state.shader = saved;
+        return out;
+    }
 
     // Runs a node on this thread with the state's shader record switched to the
     // node's, and restored after; returns its result record, `result_at` bytes

@@ -59,7 +59,7 @@ VEK_EXPORT void *mi_phen_eval(miState *state, void *parameter) {
     if (at < 0 || at >= record->block_size) return parameter;
     const Link &link = record->links[at / 4];
     if (link.node == nullptr) return parameter;
-    return static_cast<unsigned char *>(context_of(state)->run(*link.node, link.result_at)) + link.offset;
+    return static_cast<unsigned char *>(context_of(state)->run(link)) + link.offset;
 }
 
 // Kept for the current sample only; shade() reports it.
