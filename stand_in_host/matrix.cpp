@@ -4,22 +4,35 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__ELF__)
+#include <immintrin.h>
+#endif
+
 namespace vek::host {
 
 void matrix_ident(float *m) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void matrix_prod(float *result, const float *a, const float *b) {
-    // b is widened once, and the four sums of a row run side by side; each sum
-    // still starts at 0 and adds its terms in the order k = 0..3.
+namespace {
+
+// One element of a factor, read on its own. A caller often writes a row a
+// float at a time just before the product (a point put into the translation
+// row); a load spanning several of those stores would wait until they have
+// all reached the cache, where a load of one element takes the value from its
+// own store at once.
+inline double element(const float *m, int i) { return *static_cast<const volatile float *>(m + i); }
+
+// b is widened once, and the four sums of a row run side by side; each sum
+// still starts at 0 and adds its terms in the order k = 0..3.
+void product_plain(float *result, const float *a, const float *b) {
     double wb[16];
     for (int i = 0; i < 16; ++i) wb[i] = b[i];
     float r[16];
     for (int row = 0; row < 4; ++row) {
         double sum[4] = {0.0, 0.0, 0.0, 0.0};
         for (int k = 0; k < 4; ++k) {
-            const double ak = a[4 * row + k];
+            const double ak = element(a, 4 * row + k);
             for (int col = 0; col < 4; ++col) sum[col] += ak * wb[4 * k + col];
         }
         for (int col = 0; col < 4; ++col) r[4 * row + col] = static_cast<float>(sum[col]);
@@ -27,46 +40,57 @@ void matrix_prod(float *result, const float *a, const float *b) {
     std::memcpy(result, r, sizeof r);
 }
 
-namespace {
-
-// The rotation last built on this thread, by the bits of its three angles: a
-// shader that turns its points by fixed angles asks for the same matrix on
-// every sample, and the function is pure, so the copy has the same bits.
-// The default thread-local model: this file is also linked into modules that
-// are opened at run time (the tests' recording host), where the initial-exec
-// model would draw on the loader's small static reserve.
-struct RotationMemo {
-    bool valid = false;
-    std::uint32_t angles[3] = {0, 0, 0};
-    float matrix[16];
-};
-
-RotationMemo &rotation_memo() {
-    static thread_local RotationMemo memo;
-    return memo;
+#if defined(__x86_64__) && defined(__ELF__)
+#define VEK_WIDE_PRODUCT 1
+// The same sums, a row's four at once in one 256-bit register: the same
+// products and additions in the same order, so the same bits (no fused
+// multiply-add). Each element of a is read on its own (a broadcast of one
+// float). b is held widened from the start and a row of a is read only for
+// the same row of the result, so the result may be either factor.
+__attribute__((target("avx"))) void product_wide(float *result, const float *a, const float *b) {
+    __m256d wb[4];
+    for (int k = 0; k < 4; ++k) wb[k] = _mm256_cvtps_pd(_mm_loadu_ps(b + 4 * k));
+    for (int row = 0; row < 4; ++row) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int k = 0; k < 4; ++k)
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_cvtps_pd(_mm_broadcast_ss(a + 4 * row + k)), wb[k]));
+        _mm_storeu_ps(result + 4 * row, _mm256_cvtpd_ps(sum));
+    }
 }
 
-void build_rotation(float *m, float x, float y, float z);
+using Product = void (*)(float *, const float *, const float *);
+const bool wide_product = [] {
+    __builtin_cpu_init();  // this may run before the run-time library has looked at the processor
+    return __builtin_cpu_supports("avx") != 0;
+}();
+const Product product = wide_product ? product_wide : product_plain;
+#endif
 
 }  // namespace
 
-void matrix_rotate(float *m, float x, float y, float z) {
-    std::uint32_t angles[3];
-    std::memcpy(&angles[0], &x, 4);
-    std::memcpy(&angles[1], &y, 4);
-    std::memcpy(&angles[2], &z, 4);
-    RotationMemo &memo = rotation_memo();
-    if (!memo.valid || std::memcmp(angles, memo.angles, sizeof angles) != 0) {
-        build_rotation(memo.matrix, x, y, z);
-        std::memcpy(memo.angles, angles, sizeof angles);
-        memo.valid = true;
-    }
-    std::memcpy(m, memo.matrix, sizeof memo.matrix);
+void matrix_prod(float *result, const float *a, const float *b) {
+#if defined(VEK_WIDE_PRODUCT)
+    product(result, a, b);
+#else
+    product_plain(result, a, b);
+#endif
 }
 
-namespace {
+namespace detail {
+void matrix_prod_plain(float *result, const float *a, const float *b) { product_plain(result, a, b); }
+bool matrix_prod_wide(float *result, const float *a, const float *b) {
+#if defined(VEK_WIDE_PRODUCT)
+    if (!wide_product) return false;
+    product_wide(result, a, b);
+    return true;
+#else
+    (void)result, (void)a, (void)b;
+    return false;
+#endif
+}
+}  // namespace detail
 
-void build_rotation(float *m, float x, float y, float z) {
+void matrix_rotate(float *m, float x, float y, float z) {
     const double cx = std::cos(x), sx = std::sin(x);
     const double cy = std::cos(y), sy = std::sin(y);
     // No turn about z is the common case: cos(+-0) = 1 and sin(+-0) = +-0 exactly.
@@ -81,8 +105,6 @@ void build_rotation(float *m, float x, float y, float z) {
     matrix_prod(xy, rx, ry);
     matrix_prod(m, xy, rz);
 }
-
-}  // namespace
 
 void vector_transform(miVector *out, const miVector *in, const float *m) {
     const double x = in->x, y = in->y, z = in->z;

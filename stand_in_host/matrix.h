@@ -29,6 +29,13 @@ inline void point_transform(miVector *out, const miVector *in, const float *m) {
 void vector_transform(miVector *out, const miVector *in, const float *m);
 // The inverse of an affine matrix (last column 0, 0, 0, 1); false when singular.
 bool matrix_invert(float *result, const float *m);
+// The product's two ways, for the tests: plain double arithmetic, and four
+// sums at once in 256-bit registers where the processor has them (false when
+// it has not). matrix_prod takes the second where it can; both give the same bits.
+namespace detail {
+void matrix_prod_plain(float *result, const float *a, const float *b);
+bool matrix_prod_wide(float *result, const float *a, const float *b);
+}  // namespace detail
 // Local-to-world of scale, then rotation in degrees (as matrix_rotate), then translation.
 void matrix_from_trs(float *m, const miVector &translate, const miVector &rotate_degrees, const miVector &scale);
 

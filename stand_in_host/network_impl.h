@@ -93,6 +93,15 @@ struct ShadingContext::Impl {
     bool opacity_set = false;
     std::vector<std::uint32_t> results;
     unsigned char *result_area = nullptr;  // results.data(), read on every run
+    // The rotation last built on this context's thread, by the bits of its
+    // three angles: a shader that turns its points by fixed angles asks for the
+    // same matrix on every sample, and the rotation is a pure function of the
+    // angles, so the copy has the same bits.
+    struct {
+        bool valid = false;
+        std::uint32_t angles[3] = {0, 0, 0};
+        float matrix[16];
+    } rotation;
 
     void *result(int node) { return results.data() + network->result_offset[node]; }
 

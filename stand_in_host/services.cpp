@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,8 +94,25 @@ VEK_EXPORT miBoolean mi_query(int code, miState *state, miTag tag, void *result,
 }
 
 VEK_EXPORT void mi_matrix_ident(miMatrix matrix) { matrix_ident(matrix); }
+// Inside a render the rotation is kept in the shading context of the calling
+// thread and built again only when the angles change.
 VEK_EXPORT void mi_matrix_rotate(miMatrix matrix, miScalar x, miScalar y, miScalar z) {
-    matrix_rotate(matrix, x, y, z);
+    ShadingContext::Impl *context = current_context();
+    if (context == nullptr) {
+        matrix_rotate(matrix, x, y, z);
+        return;
+    }
+    auto &memo = context->rotation;
+    std::uint32_t angles[3];
+    std::memcpy(&angles[0], &x, 4);
+    std::memcpy(&angles[1], &y, 4);
+    std::memcpy(&angles[2], &z, 4);
+    if (!memo.valid || std::memcmp(angles, memo.angles, sizeof angles) != 0) {
+        matrix_rotate(memo.matrix, x, y, z);
+        std::memcpy(memo.angles, angles, sizeof angles);
+        memo.valid = true;
+    }
+    std::memcpy(matrix, memo.matrix, sizeof memo.matrix);
 }
 VEK_EXPORT void mi_matrix_prod(miMatrix result, miMatrix a, miMatrix b) { matrix_prod(result, a, b); }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iostream>
+#include <random>
 
 #include "host/host_functions.h"
 #include "stand_in_host/matrix.h"
@@ -67,6 +70,47 @@ TEST(MatrixServices, PointTransformInPlaceWithTranslation) {
     EXPECT_NEAR(p.x, 1.0f, 1e-6);
     EXPECT_NEAR(p.y, 4.0f, 1e-6);
     EXPECT_NEAR(p.z, 3.0f, 1e-6);
+}
+
+// Bit for bit, except that which of two NaNs meeting in a sum comes out (and
+// so a NaN's sign) is the compiled code's choice of operand order, not a
+// property of the arithmetic: a NaN element only has to be a NaN either way.
+::testing::AssertionResult same_product(const float *x, const float *y) {
+    for (int i = 0; i < 16; ++i) {
+        if (std::isnan(x[i]) && std::isnan(y[i])) continue;
+        if (std::memcmp(x + i, y + i, 4) != 0)
+            return ::testing::AssertionFailure() << "element " << i << ": " << x[i] << " against " << y[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MatrixServices, ProductGivesTheSameBitsEitherWay) {
+    // Random factors, with signed zeros, infinities, NaN and subnormals mixed
+    // in, and the result written over either factor.
+    std::mt19937 rng(20261212);
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, INFINITY, -INFINITY, NAN, 1e-45f, 3.4e38f};
+    auto fill = [&](float *m) {
+        for (int i = 0; i < 16; ++i) m[i] = rng() % 4 == 0 ? special[rng() % 9] : value(rng);
+    };
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        float a[16], b[16], plain[16], wide[16], both[16];
+        fill(a);
+        fill(b);
+        detail::matrix_prod_plain(plain, a, b);
+        if (detail::matrix_prod_wide(wide, a, b)) {
+            ASSERT_TRUE(same_product(plain, wide)) << "round " << round;
+            ++compared;
+        }
+        std::memcpy(both, a, sizeof both);
+        matrix_prod(both, both, b);
+        ASSERT_TRUE(same_product(plain, both)) << "result over a, round " << round;
+        std::memcpy(both, b, sizeof both);
+        matrix_prod(both, a, both);
+        ASSERT_TRUE(same_product(plain, both)) << "result over b, round " << round;
+    }
+    if (compared == 0) std::cout << "(no 256-bit product on this processor: the plain one was compared alone)\n";
 }
 
 TEST(Queries, AnswerNothingOutsideAShadingContext) {
