@@ -105,15 +105,6 @@ struct ShadingContext::Impl {
 
     void *result(int node) { return results.data() + network->result_offset[node]; }
 
-    // Runs a connected source on this thread, as run() below, from its link.
-    void *run(const Link &link) {
-        miShaderRecord *saved = state.shader;
-        state.shader = link.record;
-        void *out = result_area + link.result_at;
-        link.shader(out, &state, link.block);
-        state.shader = saved;
-        return out;
-    }
 
     // Runs a node on this thread with the state's shader record switched to the
     // node's, and restored after; returns its result record, `result_at` bytes

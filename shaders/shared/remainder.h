@@ -21,8 +21,10 @@ inline double fmod_inline(double x, double y) {
     const std::uint64_t ax = ux & ~sign_bit, ay = uy & ~sign_bit;
     const int ex = static_cast<int>(ax >> 52), ey = static_cast<int>(ay >> 52);
     const auto normal = [](int e) { return static_cast<unsigned>(e - 1) < 2046u; };
+    // |x| < |y|: x itself, zero and subnormal x included (a NaN x lies above
+    // every finite y as a bit pattern).
+    if (normal(ey) && ax < ay) return x;
     if (normal(ex) && normal(ey)) {
-        if (ax < ay) return x;  // |x| < |y|: x itself
         // |y| <= |x| < 2|y| (as bit patterns; 2|y| may overflow to infinity): the
         // quotient is 1 and |x| - |y| is exact, subnormal or zero included.
         if (ax < ay + hidden_bit) return std::copysign(std::fabs(x) - std::fabs(y), x);
