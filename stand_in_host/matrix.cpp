@@ -58,6 +58,21 @@ __attribute__((target("avx"))) void product_wide(float *result, const float *a, 
     }
 }
 
+// A point's three sums (x m0 + y m4 + z m8 + m12, and so on) side by side.
+__attribute__((target("avx"))) void transform_wide(miVector *out, const miVector *in, const float *m) {
+    const __m256d x = _mm256_cvtps_pd(_mm_broadcast_ss(&in->x));
+    const __m256d y = _mm256_cvtps_pd(_mm_broadcast_ss(&in->y));
+    const __m256d z = _mm256_cvtps_pd(_mm_broadcast_ss(&in->z));
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_cvtps_pd(_mm_loadu_ps(m))),
+                                    _mm256_mul_pd(y, _mm256_cvtps_pd(_mm_loadu_ps(m + 4)))),
+                      _mm256_mul_pd(z, _mm256_cvtps_pd(_mm_loadu_ps(m + 8)))),
+        _mm256_cvtps_pd(_mm_loadu_ps(m + 12)));
+    const __m128 r = _mm256_cvtpd_ps(sum);
+    _mm_storel_pi(reinterpret_cast<__m64 *>(&out->x), r);
+    out->z = _mm_cvtss_f32(_mm_movehl_ps(r, r));
+}
+
 using Product = void (*)(float *, const float *, const float *);
 const bool wide_product = [] {
     __builtin_cpu_init();  // this may run before the run-time library has looked at the processor
@@ -76,8 +91,39 @@ void matrix_prod(float *result, const float *a, const float *b) {
 #endif
 }
 
+namespace {
+void transform_plain(miVector *out, const miVector *in, const float *m) {
+    const double x = in->x, y = in->y, z = in->z;
+    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
+                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
+                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
+    *out = r;
+}
+}  // namespace
+
+void point_transform(miVector *out, const miVector *in, const float *m) {
+#if defined(VEK_WIDE_PRODUCT)
+    if (wide_product) {
+        transform_wide(out, in, m);
+        return;
+    }
+#endif
+    transform_plain(out, in, m);
+}
+
 namespace detail {
 void matrix_prod_plain(float *result, const float *a, const float *b) { product_plain(result, a, b); }
+void point_transform_plain(miVector *out, const miVector *in, const float *m) { transform_plain(out, in, m); }
+bool point_transform_wide(miVector *out, const miVector *in, const float *m) {
+#if defined(VEK_WIDE_PRODUCT)
+    if (!wide_product) return false;
+    transform_wide(out, in, m);
+    return true;
+#else
+    (void)out, (void)in, (void)m;
+    return false;
+#endif
+}
 bool matrix_prod_wide(float *result, const float *a, const float *b) {
 #if defined(VEK_WIDE_PRODUCT)
     if (!wide_product) return false;

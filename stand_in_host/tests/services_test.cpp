@@ -84,7 +84,7 @@ TEST(MatrixServices, PointTransformInPlaceWithTranslation) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(MatrixServices, ProductGivesTheSameBitsEitherWay) {
+TEST(MatrixServices, ProductAndPointsGiveTheSameBitsEitherWay) {
     // Random factors, with signed zeros, infinities, NaN and subnormals mixed
     // in, and the result written over either factor.
     std::mt19937 rng(20261212);
@@ -111,6 +111,30 @@ TEST(MatrixServices, ProductGivesTheSameBitsEitherWay) {
         ASSERT_TRUE(same_product(plain, both)) << "result over b, round " << round;
     }
     if (compared == 0) std::cout << "(no 256-bit product on this processor: the plain one was compared alone)\n";
+
+    // Points through a matrix the same two ways, in place too.
+    for (int round = 0; round < 20000; ++round) {
+        float m[16], p[16];
+        fill(m);
+        fill(p);  // its first three as the point
+        const miVector in = {p[0], p[1], p[2]};
+        miVector plain, wide, same = in;
+        detail::point_transform_plain(&plain, &in, m);
+        const float plain_bits[3] = {plain.x, plain.y, plain.z};
+        if (detail::point_transform_wide(&wide, &in, m)) {
+            const float wide_bits[3] = {wide.x, wide.y, wide.z};
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(std::isnan(plain_bits[i]) ? std::isnan(wide_bits[i])
+                                                      : std::memcmp(plain_bits + i, wide_bits + i, 4) == 0)
+                    << "point, round " << round << ", coordinate " << i;
+        }
+        point_transform(&same, &same, m);
+        const float same_bits_[3] = {same.x, same.y, same.z};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(std::isnan(plain_bits[i]) ? std::isnan(same_bits_[i])
+                                                  : std::memcmp(plain_bits + i, same_bits_ + i, 4) == 0)
+                << "point in place, round " << round << ", coordinate " << i;
+    }
 }
 
 TEST(Queries, AnswerNothingOutsideAShadingContext) {
