@@ -87,11 +87,10 @@ extern "C" VEK_EXPORT miBoolean Vek_Grid_MultiOut(Result *result, miState *state
 
     // The point in pattern space: the host's point and matrix functions run
     // only now, after every evaluation of the groups.
-    const miVector rotate = group_value(own.rotate_mode, own.rotate_vector, own.rotate_x, own.rotate_y, own.rotate_z,
-                                        rotate_neutral);
-    const miVector p = rotated(
-        source_point(state, coordinate_source(own.coordinate_source), point, own.input_coordinate, own.texture_space),
-        rotate);
+    const miVector from_source =
+        source_point(state, coordinate_source(own.coordinate_source), point, own.input_coordinate, own.texture_space);
+    const miVector p = rotated(from_source, group_value(own.rotate_mode, own.rotate_vector, own.rotate_x, own.rotate_y,
+                                                        own.rotate_z, rotate_neutral));
 
     // Pattern value; an unknown kind is 0 and reads no distortion setting.
     double v = 0.0;
