@@ -74,14 +74,30 @@ P block_of(const host::Network &net) {
     return p;
 }
 
-void grid_limit(const grid::Params &p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
+// The grid's rotation depends on its settings alone: built once for a case,
+// like the scene's matrices; a sample pays for the product that turns its point.
+struct GridTurn {
+    bool turns = false;
+    float rotation[16];
+};
+
+GridTurn grid_turn(const grid::Params &p) {
+    using namespace grid;
+    const miVector degrees = combined(component_mode(p.rotate_mode), p.rotate_vector,
+                                      {p.rotate_x, p.rotate_y, p.rotate_z}, rotate_neutral);
+    GridTurn t;
+    t.turns = turns(degrees);
+    host::matrix_rotate(t.rotation, radians(degrees.x), radians(degrees.y), radians(degrees.z));
+    return t;
+}
+
+void grid_limit(const grid::Params &p, const Scene &scene, const GridTurn &turn, const swatch::SamplePoint &s,
+                float *out) {
     using namespace grid;
     const PatternSizes sizes{p.cell_size, p.line_width, p.softness};
     const Mirrors mirror{p.mirror_x != 0, p.mirror_y != 0, p.mirror_z != 0};
     const miVector scale = combined(component_mode(p.scale_mode), p.scale_vector, {p.scale_x, p.scale_y, p.scale_z},
                                     scale_neutral);
-    const miVector rotate = combined(component_mode(p.rotate_mode), p.rotate_vector,
-                                     {p.rotate_x, p.rotate_y, p.rotate_z}, rotate_neutral);
     const miVector offset = combined(component_mode(p.offset_mode), p.offset_vector,
                                      {p.offset_x, p.offset_y, p.offset_z}, offset_neutral);
     miVector point = s.point;
@@ -91,7 +107,16 @@ void grid_limit(const grid::Params &p, const Scene &scene, const swatch::SampleP
     case CoordinateSource::texture: point = texture_entry(&s.uvw, 1, p.texture_space); break;
     case CoordinateSource::internal: break;
     }
-    Coords c = pattern_coordinates(rotated(point, rotate), mirror, scale, offset);
+    if (turn.turns) {
+        float m[16];
+        host::matrix_ident(m);
+        m[12] = point.x;
+        m[13] = point.y;
+        m[14] = point.z;
+        host::matrix_prod(m, m, turn.rotation);
+        point = {m[12], m[13], m[14]};
+    }
+    Coords c = pattern_coordinates(point, mirror, scale, offset);
     double v = 0.0;
     if (p.pattern >= 0 && p.pattern < pattern_kind_count) {
         if (p.distort) distort(distortion_of(p.pattern), c, p.distort_fade, static_cast<double>(p.distort_amount));
@@ -184,7 +209,10 @@ std::vector<Case> cases() {
             c.node = "grid";
             c.limit = [](const host::Network &net, const Scene &scene) -> Limit {
                 const grid::Params p = block_of<grid::Params>(net);
-                return [p, scene](const swatch::SamplePoint &s, float *out) { grid_limit(p, scene, s, out); };
+                const GridTurn turn = grid_turn(p);
+                return [p, scene, turn](const swatch::SamplePoint &s, float *out) {
+                    grid_limit(p, scene, turn, s, out);
+                };
             };
             all.push_back(std::move(c));
         }

@@ -24,7 +24,7 @@ cmake --build "$build" -j2 --target vek_bench vek_bench_render >/dev/null
 if [[ $quick == 1 ]]; then
   reps=1 min_time=0.05 size=512 rounds=1 scale_size=256
 else
-  reps=5 min_time=0.2 size=2048 rounds=3 scale_size=1024
+  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024
 fi
 
 # One-thread figures are taken on one CPU, the faster one at the start: on a
