@@ -13,10 +13,10 @@ using namespace vek::grid;
 
 namespace {
 
-// Step 1 and the inputs of the groups, evaluated in order into the call's own
-// copy of the block. Only run when the shader record says a parameter may be
-// connected; the point is copied once cell_size is known, before any other
-// shader can run.
+// The unconditional evaluations, then the groups' inputs, in their order, into
+// the call's own copy of the block. Only run when the shader record says a
+// parameter may be connected; the point is copied once cell_size is known,
+// before any other shader can run.
 void evaluate_connected(miState *state, const Params *params, Params &own, miVector &point) {
     own.cell_size = eval(state, &params->cell_size);
     point = state_point(state);
@@ -57,10 +57,19 @@ template <Distortion Form, double (*Pattern)(const Coords &, const PatternSizes 
 [[gnu::flatten]] inline double kind_value(miState *state, const Params *params, const Params &own,
                                           const miVector &p) {
     const Mirrors mirror = {own.mirror_x != 0, own.mirror_y != 0, own.mirror_z != 0};
-    Coords c = pattern_coordinates(p, mirror, group_value(own.scale_mode, own.scale_vector, own.scale_x,
-                                                          own.scale_y, own.scale_z, scale_neutral),
-                                   group_value(own.offset_mode, own.offset_vector, own.offset_x, own.offset_y,
-                                               own.offset_z, offset_neutral));
+    Coords c;
+    if (!mirror.x && !mirror.y && !mirror.z && component_mode(own.scale_mode) == ComponentMode::neutral &&
+        component_mode(own.offset_mode) == ComponentMode::neutral) {
+        // Nothing mirrored, scaled or offset: the coordinates are the point's
+        // own (a scale of 1 and an offset of +0 leave every value as it is).
+        c = {p.x, p.y, p.z};
+    } else {
+        c = pattern_coordinates(p, mirror,
+                                group_value(own.scale_mode, own.scale_vector, own.scale_x, own.scale_y, own.scale_z,
+                                            scale_neutral),
+                                group_value(own.offset_mode, own.offset_vector, own.offset_x, own.offset_y,
+                                            own.offset_z, offset_neutral));
+    }
     if (own.distort != 0) {
         // After the host's calls: the shader record is read afresh.
         const miScalar amount = eval(state, &params->distort_amount);
@@ -73,12 +82,12 @@ template <Distortion Form, double (*Pattern)(const Coords &, const PatternSizes 
 }  // namespace
 
 extern "C" VEK_EXPORT miBoolean Vek_Grid_MultiOut(Result *result, miState *state, Params *params) {
-    // The call works on its own copy of the block. When the shader record says
-    // nothing is evaluated through the host, every value of steps 1 and 2 is
-    // the stored one and the copy is all there is to it; otherwise the
-    // parameters are evaluated in their order into it, so that connected
-    // shaders run on every call whatever the pattern kind or the point source
-    // reads.
+    // The call works on its own copy of the block, taken before any host call.
+    // When the shader record says nothing is evaluated through the host, every
+    // value before the distortion's is the stored one and the copy is all there
+    // is to it; otherwise the parameters are evaluated in their order into it,
+    // so that connected shaders run on every call whatever the pattern kind or
+    // the point source reads.
     Params own;
     std::memcpy(&own, params, sizeof own);
     miVector point;

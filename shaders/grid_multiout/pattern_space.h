@@ -63,6 +63,11 @@ inline miVector combined(ComponentMode mode, const miVector &V, const miVector &
             combined(mode, V.z, s.z, neutral.z)};
 }
 
+// A group's result from its mode and its inputs' values.
+inline miVector group_value(miInteger mode, const miVector &V, float x, float y, float z, const miVector &neutral) {
+    return combined(component_mode(mode), V, miVector{x, y, z}, neutral);
+}
+
 constexpr miVector scale_neutral = {1.0f, 1.0f, 1.0f};
 constexpr miVector rotate_neutral = {0.0f, 0.0f, 0.0f};
 constexpr miVector offset_neutral = {0.0f, 0.0f, 0.0f};
@@ -126,11 +131,6 @@ inline Coords pattern_coordinates(const miVector &p, const Mirrors &mirror, cons
 }
 
 // ---- Steps that call the host -----------------------------------------------
-
-// A group's result from its mode and its inputs' values.
-inline miVector group_value(miInteger mode, const miVector &V, float x, float y, float z, const miVector &neutral) {
-    return combined(component_mode(mode), V, miVector{x, y, z}, neutral);
-}
 
 // Evaluates a group's inputs into V, sx, sy, sz: the vector first, then the
 // scalars x, y, z, each only when the mode reads it. The others keep what they hold.
