@@ -3,7 +3,9 @@
 //   vek_bench_render figures [--size N] [--rounds R] [--only NAME,NAME...]
 //     each network rendered at N x N, one sample per pixel, one thread,
 //     alternately with a network of one constant colour; the cost per sample
-//     is (time - constant's time) / samples, the median over the rounds.
+//     is (time - constant's time) / samples, from the best time of each over
+//     the rounds (other work on the machine only ever adds time), with the
+//     median of the rounds' own differences beside it.
 //     --only keeps the networks whose names contain one of the given parts (a
 //     blend's share is shown when "alone" is among them). --baseline DIR
 //     measures each network a second time over the plug-ins found in DIR (another
@@ -20,8 +22,8 @@
 //   vek_bench_render scaling [--size N] [--rounds R] [--network STEM]
 //     a gallery network at N x N with one thread (on each CPU in turn) and with
 //     every core, alternately; the median speed-up over the faster one-thread
-//     render, the limit the CPUs' own speeds set, and whether the images agree
-//     bit for bit.
+//     render, the limit the CPUs' own speeds set, the speed-up of the best
+//     times, and whether the images agree bit for bit.
 //
 // Only the render is timed (tiles, threads, shading contexts, every sample);
 // loading the network and writing a file are not, so a file format whose
@@ -89,13 +91,16 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+double best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
 struct Entry {
     std::string label;       // what is shown
     std::string reference;   // what other renderers take for the counterpart, ns per sample
     std::unique_ptr<host::Network> net;
-    std::vector<double> ns;  // per round, ns per sample above the constant network
+    std::vector<double> seconds;  // per round
+    std::vector<double> ns;       // per round, ns per sample above that round's constant network
     std::unique_ptr<host::Network> base;  // the same network over the baseline's plug-ins (--baseline)
-    std::vector<double> base_ns;
+    std::vector<double> base_seconds;
 };
 
 int figures(const Options &o) {
@@ -109,7 +114,7 @@ int figures(const Options &o) {
     auto add = [&](const std::string &label, const std::string &reference, const json &doc,
                    const std::string &output = "") {
         if (!wanted(o, label)) return;
-        entries.push_back({label, reference, bench::load(doc, label, output), {},
+        entries.push_back({label, reference, bench::load(doc, label, output), {}, {},
                            o.baseline.empty() ? nullptr : bench::load_from(o.baseline, doc, label, output), {}});
     };
     auto reference_of = [](int kind, bool distorted) -> std::string {
@@ -150,37 +155,37 @@ int figures(const Options &o) {
             const double tc = seconds_to_render(*constant, s, 1, nullptr, true);
             const double te = seconds_to_render(*e.net, s, 1, nullptr, true);
             constant_times.push_back(tc);
+            e.seconds.push_back(te);
             e.ns.push_back((te - tc) / samples * 1e9);
-            if (!e.base) continue;
-            const double tb = seconds_to_render(*e.base, s, 1, nullptr, true);
-            e.base_ns.push_back((tb - tc) / samples * 1e9);
+            if (e.base) e.base_seconds.push_back(seconds_to_render(*e.base, s, 1, nullptr, true));
         }
 
     if (entries.empty()) return 1;
+    const double constant_best = best(constant_times);
+    auto figure = [&](const std::vector<double> &t) { return (best(t) - constant_best) / samples * 1e9; };
     const bool pair_shown = entries.size() >= 2 && entries[entries.size() - 2].label == "top pattern alone";
-    const double pair_ns = pair_shown ? median(entries[entries.size() - 2].ns) + median(entries.back().ns) : 0.0;
-    std::printf("swatch renderer, %dx%d, 1 sample per pixel, 1 thread, CPU time, median of %d rounds\n", o.size, o.size,
+    const Entry *top = pair_shown ? &entries[entries.size() - 2] : nullptr;
+    const Entry *base = pair_shown ? &entries.back() : nullptr;
+    std::printf("swatch renderer, %dx%d, 1 sample per pixel, 1 thread, CPU time, best of %d rounds\n", o.size, o.size,
                 o.rounds);
-    std::printf("constant-colour network: %.1f ns per sample (median), subtracted below\n\n",
-                median(constant_times) / samples * 1e9);
+    std::printf("constant-colour network: %.1f ns per sample (best), subtracted below\n\n", constant_best / samples * 1e9);
     if (!o.baseline.empty()) {
-        // Each round's figure against the baseline's of the same round, then the median ratio.
         std::printf("%-34s %12s %12s %8s\n", "network", "ns/sample", "baseline", "ratio");
-        for (const Entry &e : entries) {
-            std::vector<double> ratio;
-            for (std::size_t r = 0; r < e.ns.size(); ++r) ratio.push_back(e.ns[r] / e.base_ns[r]);
-            std::printf("%-34s %12.1f %12.1f %8.3f\n", e.label.c_str(), median(e.ns), median(e.base_ns),
-                        median(ratio));
-        }
+        for (const Entry &e : entries)
+            std::printf("%-34s %12.1f %12.1f %8.3f\n", e.label.c_str(), figure(e.seconds), figure(e.base_seconds),
+                        figure(e.seconds) / figure(e.base_seconds));
         return 0;
     }
-    std::printf("%-34s %12s %14s   %s\n", "network", "ns/sample", "blend's share", "other renderers (ns/sample)");
+    std::printf("%-34s %10s %8s %14s   %s\n", "network", "ns/sample", "median", "blend's share",
+                "other renderers (ns/sample)");
     for (const Entry &e : entries) {
-        const double ns = median(e.ns);
         const bool blend = e.label.rfind("mix_", 0) == 0;
         char share[32] = "";
-        if (blend && pair_shown) std::snprintf(share, sizeof share, "%.1f", ns - pair_ns);
-        std::printf("%-34s %12.1f %14s   %s\n", e.label.c_str(), ns, share, e.reference.c_str());
+        // The blend alone: its network less its two patterns rendered on their own.
+        if (blend && pair_shown)
+            std::snprintf(share, sizeof share, "%.1f", figure(e.seconds) - figure(top->seconds) - figure(base->seconds));
+        std::printf("%-34s %10.1f %8.1f %14s   %s\n", e.label.c_str(), figure(e.seconds), median(e.ns), share,
+                    e.reference.c_str());
     }
     return 0;
 }
@@ -254,6 +259,10 @@ int scaling(const Options &o) {
     std::printf("  speed-up:          %.2fx over the faster one-thread render\n", median(speedup));
     std::printf("  these CPUs' limit: %.2fx (the one-thread speeds added up), reached %.0f %%\n", median(ideal),
                 100.0 * median(speedup) / median(ideal));
+    double fastest_best = best(one[0]);
+    for (const auto &t : one) fastest_best = std::min(fastest_best, best(t));
+    std::printf("  best times:        %.2fx (the best one-thread render over the best with every core)\n",
+                fastest_best / best(all));
     std::printf("  images bit for bit identical: %s\n", identical ? "yes" : "NO");
     return identical ? 0 : 2;
 }
