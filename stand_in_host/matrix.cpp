@@ -40,8 +40,15 @@ void product_plain(float *result, const float *a, const float *b) {
     std::memcpy(result, r, sizeof r);
 }
 
+void transform_plain(miVector *out, const miVector *in, const float *m) {
+    const double x = in->x, y = in->y, z = in->z;
+    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
+                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
+                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
+    *out = r;
+}
+
 #if defined(__x86_64__) && defined(__ELF__)
-#define VEK_WIDE_PRODUCT 1
 // The same sums, a row's four at once in one 256-bit register: the same
 // products and additions in the same order, so the same bits (no fused
 // multiply-add). Each element of a is read on its own (a broadcast of one
@@ -73,66 +80,40 @@ __attribute__((target("avx"))) void transform_wide(miVector *out, const miVector
     out->z = _mm_cvtss_f32(_mm_movehl_ps(r, r));
 }
 
-using Product = void (*)(float *, const float *, const float *);
-const bool wide_product = [] {
+// Chosen once, when the library is loaded.
+const bool wide = [] {
     __builtin_cpu_init();  // this may run before the run-time library has looked at the processor
     return __builtin_cpu_supports("avx") != 0;
 }();
-const Product product = wide_product ? product_wide : product_plain;
+#else
+// No 256-bit way on this platform: the plain one serves.
+constexpr bool wide = false;
+void product_wide(float *result, const float *a, const float *b) { product_plain(result, a, b); }
+void transform_wide(miVector *out, const miVector *in, const float *m) { transform_plain(out, in, m); }
 #endif
 
 }  // namespace
 
 void matrix_prod(float *result, const float *a, const float *b) {
-#if defined(VEK_WIDE_PRODUCT)
-    product(result, a, b);
-#else
-    product_plain(result, a, b);
-#endif
+    if (wide) product_wide(result, a, b);
+    else product_plain(result, a, b);
 }
-
-namespace {
-void transform_plain(miVector *out, const miVector *in, const float *m) {
-    const double x = in->x, y = in->y, z = in->z;
-    const miVector r = {static_cast<float>(x * m[0] + y * m[4] + z * m[8] + m[12]),
-                        static_cast<float>(x * m[1] + y * m[5] + z * m[9] + m[13]),
-                        static_cast<float>(x * m[2] + y * m[6] + z * m[10] + m[14])};
-    *out = r;
-}
-}  // namespace
 
 void point_transform(miVector *out, const miVector *in, const float *m) {
-#if defined(VEK_WIDE_PRODUCT)
-    if (wide_product) {
-        transform_wide(out, in, m);
-        return;
-    }
-#endif
-    transform_plain(out, in, m);
+    if (wide) transform_wide(out, in, m);
+    else transform_plain(out, in, m);
 }
 
 namespace detail {
 void matrix_prod_plain(float *result, const float *a, const float *b) { product_plain(result, a, b); }
 void point_transform_plain(miVector *out, const miVector *in, const float *m) { transform_plain(out, in, m); }
-bool point_transform_wide(miVector *out, const miVector *in, const float *m) {
-#if defined(VEK_WIDE_PRODUCT)
-    if (!wide_product) return false;
-    transform_wide(out, in, m);
-    return true;
-#else
-    (void)out, (void)in, (void)m;
-    return false;
-#endif
-}
 bool matrix_prod_wide(float *result, const float *a, const float *b) {
-#if defined(VEK_WIDE_PRODUCT)
-    if (!wide_product) return false;
-    product_wide(result, a, b);
-    return true;
-#else
-    (void)result, (void)a, (void)b;
-    return false;
-#endif
+    if (wide) product_wide(result, a, b);
+    return wide;
+}
+bool point_transform_wide(miVector *out, const miVector *in, const float *m) {
+    if (wide) transform_wide(out, in, m);
+    return wide;
 }
 }  // namespace detail
 
