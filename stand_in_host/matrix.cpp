@@ -1,7 +1,6 @@
 #include "stand_in_host/matrix.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__ELF__)

@@ -133,7 +133,6 @@ public:
         const Where top{net_.file, "", ""};
         if (!doc.is_object()) top.fail("a network must be a JSON object");
         instances(doc, top);
-        net_.instance_count = net_.instances.size();
         if (!doc.contains("nodes") || !doc["nodes"].is_object() || doc["nodes"].empty())
             top.fail("a network needs \"nodes\": an object of named nodes");
         std::vector<json> params;
@@ -455,12 +454,8 @@ private:
         for (auto &n : net_.nodes) {
             for (Link &l : n->links)
                 if (l.source >= 0) {
-                    Node &source = *net_.nodes[l.source];
-                    l.node = &source;
+                    l.node = net_.nodes[l.source].get();
                     l.result_at = net_.result_offset[l.source] * 4;
-                    l.shader = source.shader;
-                    l.record = &source.record.record;
-                    l.block = source.block();
                 }
             n->record.block = static_cast<const unsigned char *>(n->block());
             n->record.block_size = n->declaration.block_size;
@@ -547,7 +542,6 @@ ShadingContext::ShadingContext(const Network &network) : impl_(std::make_unique<
     std::memset(&c.state, 0, sizeof c.state);
     c.network = &network.impl();
     c.results.assign(c.network->result_words, 0);
-    c.result_area = reinterpret_cast<unsigned char *>(c.results.data());
     c.tex_list[0] = {0, 0, 0};
     c.state.tex_list = c.tex_list;
     c.state.tex_count = 1;

@@ -26,11 +26,6 @@ struct Link {
     int offset = 0;              // bytes into the source's result record (a struct member)
     const Node *node = nullptr;  // the source node, nullptr when not connected
     int result_at = 0;           // bytes into a context's result area: the source's result record
-    // What running the source takes, copied from it: its shader, its record
-    // and its block, so an evaluation reads them from the link alone.
-    miBoolean (*shader)(void *, miState *, void *) = nullptr;
-    miShaderRecord *record = nullptr;
-    void *block = nullptr;
 };
 
 struct NodeRecord {
@@ -66,7 +61,6 @@ struct Network::Impl {
     std::map<std::string, std::unique_ptr<LoadedPlugin>> plugins;
     std::vector<std::unique_ptr<Node>> nodes;
     std::vector<Instance> instances;  // instances[tag - 1]
-    std::size_t instance_count = 0;   // instances.size(), kept for the look-up on every sample
     int output = -1;
     std::string output_member;
     int output_offset = 0;
@@ -80,7 +74,7 @@ struct Network::Impl {
 
     const Instance *instance(miTag tag) const {
         const std::size_t index = static_cast<std::size_t>(tag) - 1;  // tag 0 wraps past every instance
-        return index < instance_count ? &instances[index] : nullptr;
+        return index < instances.size() ? &instances[index] : nullptr;
     }
     ~Impl();
 };
@@ -92,7 +86,6 @@ struct ShadingContext::Impl {
     miColor opacity{1, 1, 1, 1};
     bool opacity_set = false;
     std::vector<std::uint32_t> results;
-    unsigned char *result_area = nullptr;  // results.data(), read on every run
     // The rotation last built on this context's thread, by the bits of its
     // three angles: a shader that turns its points by fixed angles asks for the
     // same matrix on every sample, and the rotation is a pure function of the

@@ -55,20 +55,12 @@ extern "C" {
 // thread, and its result (or the member) is handed back. A parameter that is
 // not connected gives its own address, so the stored value is read.
 VEK_EXPORT void *mi_phen_eval(miState *state, void *parameter) {
-    miShaderRecord *caller = state->shader;
-    const auto *record = reinterpret_cast<const NodeRecord *>(caller);
+    const auto *record = reinterpret_cast<const NodeRecord *>(state->shader);
     const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char *>(parameter) - record->block);
     if (at >= static_cast<std::size_t>(record->block_size)) return parameter;  // before the block wraps round
     const Link &link = record->links[at / 4];
-    if (link.shader == nullptr) return parameter;
-    // The source runs with its own record, and the caller's is put back.
-    ShadingContext::Impl *context = context_of(state);
-    unsigned char *out = context->result_area + link.result_at;
-    unsigned char *value = out + link.offset;
-    state->shader = link.record;
-    link.shader(out, state, link.block);
-    state->shader = caller;
-    return value;
+    if (link.node == nullptr) return parameter;
+    return static_cast<unsigned char *>(context_of(state)->run(*link.node, link.result_at)) + link.offset;
 }
 
 // Kept for the current sample only; shade() reports it.
