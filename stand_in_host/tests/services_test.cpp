@@ -75,8 +75,8 @@ TEST(MatrixServices, PointTransformInPlaceWithTranslation) {
 // Bit for bit, except that which of two NaNs meeting in a sum comes out (and
 // so a NaN's sign) is the compiled code's choice of operand order, not a
 // property of the arithmetic: a NaN element only has to be a NaN either way.
-::testing::AssertionResult same_product(const float *x, const float *y) {
-    for (int i = 0; i < 16; ++i) {
+::testing::AssertionResult same_numbers(const float *x, const float *y, int n = 16) {
+    for (int i = 0; i < n; ++i) {
         if (std::isnan(x[i]) && std::isnan(y[i])) continue;
         if (std::memcmp(x + i, y + i, 4) != 0)
             return ::testing::AssertionFailure() << "element " << i << ": " << x[i] << " against " << y[i];
@@ -100,15 +100,15 @@ TEST(MatrixServices, ProductAndPointsGiveTheSameBitsEitherWay) {
         fill(b);
         detail::matrix_prod_plain(plain, a, b);
         if (detail::matrix_prod_wide(wide, a, b)) {
-            ASSERT_TRUE(same_product(plain, wide)) << "round " << round;
+            ASSERT_TRUE(same_numbers(plain, wide)) << "round " << round;
             ++compared;
         }
         std::memcpy(both, a, sizeof both);
         matrix_prod(both, both, b);
-        ASSERT_TRUE(same_product(plain, both)) << "result over a, round " << round;
+        ASSERT_TRUE(same_numbers(plain, both)) << "result over a, round " << round;
         std::memcpy(both, b, sizeof both);
         matrix_prod(both, a, both);
-        ASSERT_TRUE(same_product(plain, both)) << "result over b, round " << round;
+        ASSERT_TRUE(same_numbers(plain, both)) << "result over b, round " << round;
     }
     if (compared == 0) std::cout << "(no 256-bit product on this processor: the plain one was compared alone)\n";
 
@@ -120,20 +120,10 @@ TEST(MatrixServices, ProductAndPointsGiveTheSameBitsEitherWay) {
         const miVector in = {p[0], p[1], p[2]};
         miVector plain, wide, same = in;
         detail::point_transform_plain(&plain, &in, m);
-        const float plain_bits[3] = {plain.x, plain.y, plain.z};
-        if (detail::point_transform_wide(&wide, &in, m)) {
-            const float wide_bits[3] = {wide.x, wide.y, wide.z};
-            for (int i = 0; i < 3; ++i)
-                ASSERT_TRUE(std::isnan(plain_bits[i]) ? std::isnan(wide_bits[i])
-                                                      : std::memcmp(plain_bits + i, wide_bits + i, 4) == 0)
-                    << "point, round " << round << ", coordinate " << i;
-        }
+        if (detail::point_transform_wide(&wide, &in, m))
+            ASSERT_TRUE(same_numbers(&plain.x, &wide.x, 3)) << "point, round " << round;
         point_transform(&same, &same, m);
-        const float same_bits_[3] = {same.x, same.y, same.z};
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(std::isnan(plain_bits[i]) ? std::isnan(same_bits_[i])
-                                                  : std::memcmp(plain_bits + i, same_bits_ + i, 4) == 0)
-                << "point in place, round " << round << ", coordinate " << i;
+        ASSERT_TRUE(same_numbers(&plain.x, &same.x, 3)) << "point in place, round " << round;
     }
 }
 
