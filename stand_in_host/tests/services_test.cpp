@@ -120,8 +120,9 @@ TEST(MatrixServices, ProductAndPointsGiveTheSameBitsEitherWay) {
         const miVector in = {p[0], p[1], p[2]};
         miVector plain, wide, same = in;
         detail::point_transform_plain(&plain, &in, m);
-        if (detail::point_transform_wide(&wide, &in, m))
+        if (detail::point_transform_wide(&wide, &in, m)) {
             ASSERT_TRUE(same_numbers(&plain.x, &wide.x, 3)) << "point, round " << round;
+        }
         point_transform(&same, &same, m);
         ASSERT_TRUE(same_numbers(&plain.x, &same.x, 3)) << "point in place, round " << round;
     }
