@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "stand_in_host/declaration.h"
+#include "stand_in_host/plugin_module.h"
 
 #if __has_include("shaders/grid_multiout/grid_multiout.h")
 #include "shaders/grid_multiout/grid_multiout.h"
@@ -91,6 +94,8 @@ TEST(DeclarationParser, RejectsMalformedTextWithItsLine) {
         {"declare shader color \"X (scalar \"a\") end declare", "bad.mi:1: unterminated string"},
         {"declare shader color \"X\" (scalar \"a\" default 1x) end declare", "malformed number"},
         {"declare shader struct { scalar \"m\", color \"m\" } \"X\" () end declare", "member \"m\" declared twice"},
+        // A closing quote on a later line does not end the string.
+        {"declare shader color \"X\n\" () end declare", "bad.mi:1: unterminated string"},
     };
     for (const auto &c : cases) {
         try {
@@ -101,6 +106,69 @@ TEST(DeclarationParser, RejectsMalformedTextWithItsLine) {
                 << "text: " << c.text << "\nmessage: " << e.what();
         }
     }
+}
+
+TEST(DeclarationParser, ReadsNumbersWithSignedExponents) {
+    struct Case { const char *text; double value; };
+    const Case cases[] = {{"1e+3", 1000}, {"2.5E-2", 0.025}, {"-1.5e+1", -15}, {"+.5", 0.5}, {"4e2", 400}};
+    for (const auto &c : cases) {
+        const auto all = parse_declarations(
+            std::string("declare shader color \"X\" (scalar \"a\" default ") + c.text + ", scalar \"b\") end declare",
+            "n.mi");
+        ASSERT_EQ(all.size(), 1u) << c.text;
+        ASSERT_EQ(all[0].parameters.size(), 2u) << c.text;
+        EXPECT_EQ(all[0].parameters[0].default_value, std::vector<double>{c.value}) << c.text;
+    }
+}
+
+namespace fs = std::filesystem;
+
+fs::path scratch_folder(const std::string &name) {
+    const fs::path dir = fs::path(VEK_BINARY_DIR) / "stand_in_host" / "tests" / "declarations" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void write(const fs::path &path, const std::string &text) { std::ofstream(path) << text; }
+
+std::string declared(const std::string &shader, int version) {
+    return "declare shader color \"" + shader + "\" () version " + std::to_string(version) + " end declare\n";
+}
+
+TEST(Declarations, AFileOfSeveralShadersGivesTheNamedOne) {
+    const fs::path dir = scratch_folder("several");
+    write(dir / "Vek_B.mi", declared("Vek_A", 3) + declared("Vek_B", 4) + declared("Vek_C", 5));
+    write(dir / "Vek_D.mi", declared("Vek_A", 3) + declared("Vek_C", 5));
+    const Declaration b = load_declaration("Vek_B", {dir.string()});
+    EXPECT_EQ(b.shader, "Vek_B");
+    EXPECT_EQ(b.version, 4);
+    try {
+        load_declaration("Vek_D", {dir.string()});
+        FAIL() << "a file without the shader was taken";
+    } catch (const DeclarationError &e) {
+        EXPECT_EQ(std::string(e.what()), (dir / "Vek_D.mi").string() + ": declares no shader \"Vek_D\"");
+    }
+}
+
+// Only a shader with both its plug-in and its declaration is found; a shader
+// in two folders is listed once; the list is sorted whatever the folder order.
+TEST(Declarations, FoundShadersAreSortedAndListedOnce) {
+    const fs::path first = scratch_folder("first"), second = scratch_folder("second");
+    for (const char *shader : {"Vek_Tau", "Vek_Beta", "Vek_Omega"}) {
+        write(first / (std::string(shader) + ".mi"), declared(shader, 1));
+        write(first / plugin_file_name(shader), "");
+    }
+    for (const char *shader : {"Vek_Beta", "Vek_Alpha"}) {
+        write(second / (std::string(shader) + ".mi"), declared(shader, 1));
+        write(second / plugin_file_name(shader), "");
+    }
+    write(second / "Vek_Declared_Only.mi", declared("Vek_Declared_Only", 1));
+    write(second / plugin_file_name("Vek_Plugin_Only"), "");
+    write(second / "notes.txt", "");
+    const std::vector<std::string> expected = {"Vek_Alpha", "Vek_Beta", "Vek_Omega", "Vek_Tau"};
+    EXPECT_EQ(find_shaders({first.string(), second.string()}), expected);
+    EXPECT_EQ(find_shaders({second.string(), first.string(), "/nowhere"}), expected);
 }
 
 // Each shipped declaration must lay its block out exactly as the shader's own
