@@ -2,6 +2,8 @@
 // record switch, instances, overrides, and every fault with its message.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "host/host_functions.h"
 #include "stand_in_host/network.h"
+#include "stand_in_host/plugin_module.h"
 #include "tests/support/bits.h"
 
 using namespace vek::host;
@@ -52,8 +55,6 @@ const char *probe_chain = R"({
 TEST(Network, ConnectedNodeRunsInsideEvaluationWithItsOwnRecord) {
     auto net = load(probe_chain);
     const int outer = net->node_index("outer"), inner = net->node_index("inner");
-    EXPECT_EQ(net->node_record(outer)->eval_flag, 1);
-    EXPECT_EQ(net->node_record(inner)->eval_flag, 0);  // nothing connected: markers are not consulted
 
     ShadingContext context(*net);
     std::vector<float> channels(net->channels().size());
@@ -65,6 +66,10 @@ TEST(Network, ConnectedNodeRunsInsideEvaluationWithItsOwnRecord) {
     EXPECT_EQ(o.first, o.runs + 2);
     EXPECT_EQ(o.second, o.runs + 3);
     EXPECT_EQ(i.runs, o.runs + 3);
+    // A node with nothing connected reads what is stored in its block.
+    EXPECT_EQ(i.first, 7);
+    EXPECT_EQ(i.second, 8);
+    EXPECT_TRUE(same_bits(miColor{0.25f, 0.5f, 0.75f, 1.0f}, i.color));
     // Each node saw its own record, and the outer one had it back after evaluating.
     EXPECT_EQ(seen_record(o), net->node_record(outer));
     EXPECT_EQ(seen_record(i), net->node_record(inner));
@@ -204,6 +209,11 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          {}, "b", "input", "cycle of connections: a.first -> b.input -> a"},
         {"self", R"({"nodes": {"a": {"shader": "Vek_Test_Probe", "params": {"first": "=a.runs"}}}})", {}, "a",
          "first", "cycle of connections: a.first -> a"},
+        {"cycle away from the first node",
+         R"({"nodes": {"a": {"shader": "Vek_Test_Probe"},
+                       "b": {"shader": "Vek_Test_Probe", "params": {"first": "=c.runs"}},
+                       "c": {"shader": "Vek_Test_Probe", "params": {"first": "=b.runs"}}}, "output": "a"})",
+         {}, "c", "first", "cycle of connections: b.first -> c.first -> b"},
         {"unknown instance", R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"references": ["ref"]}}}})",
          {}, "d", "references", "unknown instance \"ref\""},
         {"array connected", R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"references": "=d"}}}})", {},
@@ -211,6 +221,8 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
         {"override node", "{\"nodes\": {" + grid + "}}", {"h.pattern=1"}, "h", "pattern",
          "override of an unknown node"},
         {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "override \"pattern=1\"",
+         "an override is node.parameter=value"},
+        {"override without a dot", "{\"nodes\": {" + grid + "}}", {"g=1.5"}, "", "override \"g=1.5\"",
          "an override is node.parameter=value"},
         {"override parameter", "{\"nodes\": {" + grid + "}}", {"g.patern=1"}, "g", "patern", "unknown parameter"},
         {"output", "{\"nodes\": {" + grid + "}, \"output\": \"g.val\"}", {}, "g", "",
@@ -237,6 +249,154 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
     }
 }
 
+// The output may be one member of a struct result: its channels are named as
+// a plain result of the member's type, and read from the member's place.
+TEST(Network, MemberOutputsAreNamedAsPlainResults) {
+    struct Case {
+        const char *output;
+        std::vector<std::string> names;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"inner.color", {"R", "G", "B", "A"}, {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"inner.origin", {"X", "Y", "Z"}, {3, 4, 0}},
+        {"inner.object_point", {"X", "Y", "Z"}, {1, 0, 0}},
+        {"inner.second", {"value"}, {8}},
+        {"inner.query_ok", {"value"}, {1}},
+        {"inner", {"color.R", "color.G", "color.B", "color.A", "runs", "first", "second", "record_lo", "record_hi",
+                   "restored", "query_ok", "origin.X", "origin.Y", "origin.Z", "object_point.X", "object_point.Y",
+                   "object_point.Z"}, {0.25f, 0.5f, 0.75f, 1.0f}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        auto net = Network::load_text(probe_chain, "test.json", LoadOptions{{VEK_PLUGIN_DIR, VEK_PROBE_DIR}, {}, c.output});
+        std::vector<std::string> names;
+        for (const auto &channel : net->channels()) names.push_back(channel.name);
+        EXPECT_EQ(names, c.names);
+        ShadingContext context(*net);
+        std::vector<float> channels(names.size());
+        context.shade({2, 0, 0}, 0, 0, channels.data());
+        for (std::size_t k = 0; k < c.values.size() && k < channels.size(); ++k)
+            EXPECT_EQ(channels[k], c.values[k]) << names[k];
+    }
+}
+
+// An opacity is the answer of the sample whose shader set it, never of the next.
+TEST(Network, OpacityBelongsToTheSampleThatSetIt) {
+    auto net = load(R"({"nodes": {"p": {"shader": "Vek_Test_Probe", "params": {"opacity": 0.25}}}, "output": "p.color"})");
+    ShadingContext context(*net);
+    struct Step { float x; bool set; };
+    const Step steps[] = {{1, true}, {-1, false}, {-2, false}, {2, true}, {3, true}, {-3, false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.x);
+        float channels[4];
+        EXPECT_EQ(context.shade({step.x, 0, 0}, 0, 0, channels), step.set);
+        if (step.set) {
+            EXPECT_TRUE(same_bits(miColor{0.25f, 0.25f, 0.25f, 0.25f}, context.opacity()));
+        }
+    }
+}
+
+// What the host printed of the plug-in's messages (the text after "info: ").
+std::vector<std::string> info_lines(const std::string &err) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = err.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = err.substr(at, end - at);
+        const auto mark = line.find("info: ");
+        if (mark != std::string::npos) lines.push_back(line.substr(mark + 6));
+    }
+    return lines;
+}
+
+// A plug-in that asks for an init call per instance gets one for each node,
+// with the node's block holding its values, before anything shades; each node
+// that had its init gets its exit with the same block, then the shader its
+// own exit.
+TEST(Network, PerInstanceInitAndExitFrameEveryNode) {
+    const std::string probe = R"("shader": "Vek_Test_Instance_Probe")";
+    struct Case {
+        const char *title;
+        std::string text;
+        bool loads;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"loaded",
+         "{\"nodes\": {\"one\": {" + probe + ", \"params\": {\"id\": 11}}, \"two\": {" + probe +
+             ", \"params\": {\"id\": \"=one.id\"}}, \"three\": {" + probe + ", \"params\": {\"id\": 33}}}, " +
+             "\"output\": \"two\"}",
+         true,
+         {"init shader", "init instance 11", "init instance 0", "init instance 33", "exit instance 11",
+          "exit instance 0", "exit instance 33", "exit shader"}},
+        {"refused after the inits",
+         "{\"nodes\": {\"one\": {" + probe + ", \"params\": {\"id\": 11}}}, \"output\": \"nothing\"}", false,
+         {"init shader", "init instance 11", "exit instance 11", "exit shader"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        testing::internal::CaptureStderr();
+        try {
+            auto net = load(c.text);
+            EXPECT_TRUE(c.loads);
+            // Every block the shader is handed has had its init.
+            ShadingContext context(*net);
+            float channels[2];
+            context.shade({0, 0, 0}, 0, 0, channels);
+            EXPECT_EQ(channels[0], 11.0f) << "the connected id";
+            EXPECT_EQ(channels[1], 1.0f) << "initialised";
+            EXPECT_EQ(static_cast<const std::int32_t *>(context.node_result(net->node_index("one")))[1], 1);
+        } catch (const NetworkError &e) {
+            EXPECT_FALSE(c.loads) << e.what();
+        }
+        EXPECT_EQ(info_lines(testing::internal::GetCapturedStderr()), c.messages);
+    }
+}
+
+// Instances are scaled, then turned (either sense) about x, y and z in that
+// order, then moved; mi_query answers both matrices and object space is the
+// swatch object's.
+TEST(Network, InstancesScaleThenTurnThenMove) {
+    struct Case {
+        const char *placement;
+        miVector local, world;
+    };
+    const Case cases[] = {
+        {R"("rotate": [0, 0, -90])", {1, 0, 0}, {0, -1, 0}},
+        {R"("rotate": [-90, 0, 0])", {0, 1, 0}, {0, 0, -1}},
+        {R"("rotate": [0, -90, 0])", {0, 0, 1}, {-1, 0, 0}},
+        {R"("rotate": [90, 0, -90])", {0, 0, 1}, {-1, 0, 0}},  // about x first: z to -y, then -y to -x
+        {R"("translate": [1, 2, 3], "rotate": [0, 0, 90], "scale": [2, 1, 1])", {1, 0, 0}, {1, 4, 3}},
+        {R"("translate": [1, 2, 3], "rotate": [0, 0, 90], "scale": [2, 1, 1])", {0, 1, 0}, {0, 2, 3}},
+        {R"("rotate": [0, 90, 0], "scale": [1, 1, 3])", {0, 0, 1}, {3, 0, 0}},
+    };
+    auto near = [](const miVector &a, const miVector &b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+    };
+    auto text = [](const miVector &v) {
+        return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.placement) + " local " + text(c.local));
+        auto net = load(std::string("{\"instances\": {\"ref\": {") + c.placement + "}}, \"object\": {" + c.placement +
+                        "}, \"nodes\": {\"p\": {\"shader\": \"Vek_Test_Probe\", \"params\": {\"reference\": \"ref\"}}}}");
+        ShadingContext context(*net);
+        float channels[17];
+        context.shade(c.world, 0, 0, channels);
+        const auto &r = *static_cast<const ProbeResult *>(context.node_result(0));
+        EXPECT_TRUE(near(r.object_point, c.local)) << text(r.object_point);
+        const float *m = nullptr;
+        ASSERT_TRUE(mi_query(5, nullptr, net->instance_tag("ref"), &m));
+        miVector p = c.local;
+        mi_point_transform(&p, &p, const_cast<float *>(m));
+        EXPECT_TRUE(near(p, c.world)) << "local to world: " << text(p);
+        ASSERT_TRUE(mi_query(4, nullptr, net->instance_tag("ref"), &m));
+        p = c.world;
+        mi_point_transform(&p, &p, const_cast<float *>(m));
+        EXPECT_TRUE(near(p, c.local)) << "world to local: " << text(p);
+    }
+}
+
 // Plug-ins that a host must refuse, in a folder of their own.
 TEST(Network, RefusesBrokenPluginsAndUnreadableFiles) {
     namespace fs = std::filesystem;
@@ -249,18 +409,35 @@ TEST(Network, RefusesBrokenPluginsAndUnreadableFiles) {
                   fs::copy_options::overwrite_existing);
     std::ofstream(dir / "Vek_Test_Probe.mi") << "declare shader color \"Vek_Test_Probe\" () version 2 end declare\n";
 
-    struct Case { const char *shader, *message; };
-    const Case cases[] = {{"Vek_Empty", "does not export \"Vek_Empty\""},
-                          {"Vek_Test_Probe", "is of version 2 but the plug-in"}};
+    // A plug-in of another version, or one that cannot be handed the host's
+    // module, is refused without anything of it called but its version.
+    for (const char *shader : {"Vek_Test_Version0", "Vek_Test_Version2", "Vek_Test_No_Handle"}) {
+        fs::copy_file(fs::path(VEK_REFUSED_DIR) / plugin_file_name(shader), dir / plugin_file_name(shader),
+                      fs::copy_options::overwrite_existing);
+        std::ofstream(dir / (std::string(shader) + ".mi"))
+            << "declare shader color \"" << shader << "\" () end declare\n";
+    }
+
+    struct Case { const char *shader, *message, *calls; };
+    const Case cases[] = {
+        {"Vek_Empty", "does not export \"Vek_Empty\"", ""},
+        {"Vek_Test_Probe", "is of version 2 but the plug-in", ""},
+        {"Vek_Test_Version0", "has version 0, this host expects 1", "Vek_Test_Version0: _version called\n"},
+        {"Vek_Test_Version2", "has version 2, this host expects 1", "Vek_Test_Version2: _version called\n"},
+        {"Vek_Test_No_Handle", "does not export \"miSetModuleHandle\"", ""},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.shader);
+        testing::internal::CaptureStderr();
         try {
             Network::load_text(std::string("{\"nodes\": {\"n\": {\"shader\": \"") + c.shader + "\"}}}", "x.json",
                                LoadOptions{{dir.string()}, {}, ""});
-            ADD_FAILURE() << c.shader;
+            ADD_FAILURE() << "loaded";
         } catch (const NetworkError &e) {
             EXPECT_EQ(e.node, "n");
             EXPECT_NE(e.problem.find(c.message), std::string::npos) << e.what();
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.calls);
     }
     try {
         Network::load_file((dir / "none.json").string(), options());

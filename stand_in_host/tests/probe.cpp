@@ -1,6 +1,8 @@
 // A shader for the stand-in host's own tests: it reports what the host shows a
 // shader during a call (its runs, the record it sees and whether that record
-// is back after evaluating, converted points and queried matrices).
+// is back after evaluating, converted points and queried matrices). Given an
+// opacity other than 1, it hands the host that opacity for the samples whose
+// point lies on the positive x side.
 #include <atomic>
 
 #include "host/eval.h"
@@ -11,6 +13,7 @@ struct ProbeParams {
     miInteger first;
     miInteger second;
     miTag reference;
+    miScalar opacity;
 };
 
 struct ProbeResult {
@@ -45,6 +48,11 @@ extern "C" VEK_EXPORT miBoolean Vek_Test_Probe(ProbeResult *result, miState *sta
     r.query_ok = mi_query(5, nullptr, params->reference, &matrix);
     if (r.query_ok) r.origin = {matrix[12], matrix[13], matrix[14]};
     mi_point_to_object(state, &r.object_point, &state->point);
+    const miScalar opacity = vek::eval(state, &params->opacity);
+    if (opacity != 1.0f && state->point.x > 0.0f) {
+        miColor o = {opacity, opacity, opacity, opacity};
+        mi_opacity_set(state, &o);
+    }
     *result = r;
     return miTRUE;
 }
