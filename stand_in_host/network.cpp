@@ -367,6 +367,7 @@ private:
             if (n->plugin->per_instance_init) {
                 miBoolean again = 0;
                 n->plugin->plugin.init(nullptr, n->block(), &again);
+                n->initialised = true;
             }
         }
     }
@@ -483,7 +484,7 @@ NetworkError::NetworkError(std::string f, std::string n, std::string p, const st
 
 Network::Impl::~Impl() {
     for (auto &n : nodes)
-        if (n->plugin && n->plugin->per_instance_init) n->plugin->plugin.exit(nullptr, n->block());
+        if (n->initialised) n->plugin->plugin.exit(nullptr, n->block());
     for (auto &[name, p] : plugins) p->plugin.exit(nullptr, nullptr);
 }
 

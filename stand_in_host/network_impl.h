@@ -51,6 +51,7 @@ struct Node {
     NodeRecord record{};
     std::vector<Link> links;           // one per 32-bit unit of the block
     ShaderFn shader = nullptr;
+    bool initialised = false;          // its per-instance init was called: it is owed its exit
     void *block() { return words.data(); }
     const void *block() const { return words.data(); }
 };

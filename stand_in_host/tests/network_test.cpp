@@ -312,7 +312,7 @@ std::vector<std::string> info_lines(const std::string &err) {
 // A plug-in that asks for an init call per instance gets one for each node,
 // with the node's block holding its values, before anything shades; each node
 // that had its init gets its exit with the same block, then the shader its
-// own exit.
+// own exit. A network that fails to load exits only what it initialised.
 TEST(Network, PerInstanceInitAndExitFrameEveryNode) {
     const std::string probe = R"("shader": "Vek_Test_Instance_Probe")";
     struct Case {
@@ -332,6 +332,10 @@ TEST(Network, PerInstanceInitAndExitFrameEveryNode) {
         {"refused after the inits",
          "{\"nodes\": {\"one\": {" + probe + ", \"params\": {\"id\": 11}}}, \"output\": \"nothing\"}", false,
          {"init shader", "init instance 11", "exit instance 11", "exit shader"}},
+        {"refused before the inits",
+         "{\"nodes\": {\"one\": {" + probe + ", \"params\": {\"id\": 11}}, \"two\": {" + probe +
+             ", \"params\": {\"id\": \"x\"}}}, \"output\": \"one\"}",
+         false, {"init shader", "exit shader"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
