@@ -113,6 +113,7 @@ TEST(Network, QueriesAnswerInstanceMatricesAndNothingElse) {
     EXPECT_TRUE(same_bits(miVector{0, 0, 0}, p));
     m = nullptr;
     EXPECT_FALSE(mi_query(6, nullptr, ref, &m));
+    EXPECT_FALSE(mi_query(5, nullptr, ref, nullptr)) << "no place for the answer";
     EXPECT_FALSE(mi_query(5, nullptr, 99, &m));
     EXPECT_EQ(m, nullptr);
 }

@@ -36,7 +36,11 @@ TEST(MatrixServices, IdentRotateAndProd) {
                           {q, 0, 0, {0, 1, 0}, {0, 0, 1}},
                           {0, q, 0, {0, 0, 1}, {1, 0, 0}},
                           // Order: about x first, then y: x stays x, then turns to -z.
-                          {q, q, 0, {1, 0, 0}, {0, 0, -1}}};
+                          {q, q, 0, {1, 0, 0}, {0, 0, -1}},
+                          // Negative angles turn the other way.
+                          {0, 0, -q, {1, 0, 0}, {0, -1, 0}},
+                          {-q, 0, 0, {0, 1, 0}, {0, 0, -1}},
+                          {0, -q, 0, {0, 0, 1}, {-1, 0, 0}}};
     for (const auto &c : cases) {
         mi_matrix_rotate(m, c.x, c.y, c.z);
         EXPECT_EQ(m[12], 0.0f);
@@ -125,6 +129,28 @@ TEST(MatrixServices, ProductAndPointsGiveTheSameBitsEitherWay) {
         }
         point_transform(&same, &same, m);
         ASSERT_TRUE(same_numbers(&plain.x, &same.x, 3)) << "point in place, round " << round;
+    }
+}
+
+// Inside a render the rotation is kept in the thread's shading context: the
+// matrix handed out must still be the one of the angles asked for, whichever
+// angle changed and when the angles come back, from a context's first call on.
+TEST(MatrixServices, RotationKeptInAShadingContextFollowsTheAngles) {
+    auto net = Network::load_text(R"({"nodes": {"p": {"shader": "Vek_Test_Probe"}}})", "test.json",
+                                  LoadOptions{{VEK_PLUGIN_DIR, VEK_PROBE_DIR}, {}, ""});
+    ShadingContext context(*net);
+    float channels[17];
+    context.shade({0, 0, 0}, 0, 0, channels);  // this thread's context from here on
+    struct Angles { float x, y, z; };
+    const Angles steps[] = {{0, 0, 0},        {0.3f, 0.5f, 0.7f},   {0.3f, 0.5f, 0.7f},  {0.3f, 0.5f, -0.7f},
+                            {0.3f, -0.5f, -0.7f}, {-0.3f, -0.5f, -0.7f}, {0.3f, 0.5f, 0.7f}, {0, 0, 0},
+                            {0.3f, 0.5f, 0.7f}};
+    for (const auto &a : steps) {
+        SCOPED_TRACE(testing::Message() << a.x << " " << a.y << " " << a.z);
+        float kept[16], built[16];
+        mi_matrix_rotate(kept, a.x, a.y, a.z);
+        matrix_rotate(built, a.x, a.y, a.z);
+        EXPECT_TRUE(same_numbers(built, kept));
     }
 }
 
