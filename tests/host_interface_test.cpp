@@ -314,19 +314,27 @@ TEST_F(Binding, QueryForwardsTheFurtherArgumentsItsCodeTakes) {
     };
     host().other_query_answer = 9;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.code);
-        host().clear_calls();
-        void *result = nullptr;
-        miState state{};
-        const miBoolean answer = query(c.code, &state, 77, &result, &pointee, 42);
-        const auto calls = host().calls();
-        ASSERT_EQ(1u, calls.size());
-        EXPECT_EQ(c.code, calls[0].code);
-        EXPECT_EQ(&state, calls[0].state);
-        EXPECT_EQ(77u, calls[0].tag);
-        EXPECT_EQ(&result, calls[0].address);
-        EXPECT_EQ(c.forwarded, calls[0].extra);
-        EXPECT_EQ(c.code == 4 || c.code == 5 ? 0 : 9, answer) << "the host's answer comes back";
+        // Each code is asked twice: first with the slot empty (the call that looks
+        // the name up), then bound, each time with a number of its own.
+        probe.attach(HostModule::primary().module.handle());
+        for (const int number : {42, 1000 + c.code}) {
+            SCOPED_TRACE(testing::Message() << "code " << c.code << ", number " << number);
+            host().clear_calls();
+            void *result = nullptr;
+            miState state{};
+            const miBoolean answer = query(c.code, &state, 77, &result, &pointee, number);
+            const auto calls = host().calls();
+            ASSERT_EQ(1u, calls.size());
+            EXPECT_EQ(c.code, calls[0].code);
+            EXPECT_EQ(&state, calls[0].state);
+            EXPECT_EQ(77u, calls[0].tag);
+            EXPECT_EQ(&result, calls[0].address);
+            std::vector<std::uintptr_t> forwarded = c.forwarded;
+            for (auto &f : forwarded)
+                if (f == 42) f = static_cast<std::uintptr_t>(number);
+            EXPECT_EQ(forwarded, calls[0].extra);
+            EXPECT_EQ(c.code == 4 || c.code == 5 ? 0 : 9, answer) << "the host's answer comes back";
+        }
     }
 }
 
@@ -363,6 +371,50 @@ TEST_F(Binding, LongMessagesAreCutSafelyAtACharacterBoundary) {
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(std::string(1023, 'x'), calls[0].text);
     EXPECT_EQ(std::string(1021, 'a'), calls[1].text);
+}
+
+// At the bound of the message buffer: a text that fits is kept whole, and a
+// cut never leaves part of a character behind.
+TEST_F(Binding, MessagesAtTheBufferBoundKeepWholeCharacters) {
+    auto warn = probe.get<void (*)(const char *)>("probe_warning_text");
+    const std::string two = "\xC3\xA9", four = "\xF0\x9F\x99\x82";
+    struct Case {
+        int ascii;          // plain characters before the tail
+        std::string tail;
+        std::string kept;   // what of the tail the host gets
+    };
+    const Case cases[] = {
+        {1021, two, two},              // 1023 bytes: the buffer holds them all
+        {1022, two, ""},               // 1024 bytes: the bound splits the two-byte character
+        {1021, two + "b", two},        // 1024 bytes: the cut falls after a whole character
+        {1019, four, four},            // 1023 bytes
+        {1020, four, ""},              // 1024 bytes: the bound splits the four-byte character
+        {1022, "bc", "b"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ascii << " plain bytes and a tail of " << c.tail.size());
+        host().clear_calls();
+        warn((std::string(c.ascii, 'a') + c.tail).c_str());
+        const auto calls = host().calls();
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(std::string(c.ascii, 'a') + c.kept, calls[0].text);
+    }
+}
+
+// A name that is found is bound in silence.
+TEST_F(Binding, AFirstLookUpThatFindsItsNamePrintsNothing) {
+    testing::internal::CaptureStderr();
+    int parameter = 0;
+    float matrix[16];
+    void *result = nullptr;
+    probe.get<void *(*)(miState *, void *)>("probe_phen_eval")(nullptr, &parameter);
+    probe.get<void (*)(float *, float, float, float)>("probe_rotate")(matrix, 0, 0, 0);
+    probe.get<miBoolean (*)(int, miState *, miTag, void *, void *, int)>("probe_query")(15, nullptr, 1, &result,
+                                                                                        nullptr, 3);
+    probe.get<void (*)(int)>("probe_percent_info")(1);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ((std::vector<std::string>{"mi_phen_eval", "mi_matrix_rotate", "mi_query", "mi_info"}),
+              host().call_names());
 }
 
 TEST_F(Binding, DiagnosticsWithoutAHandleAndForAMissingName) {
