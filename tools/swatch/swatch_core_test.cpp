@@ -1,10 +1,16 @@
+#include <csignal>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "tools/swatch/compare.h"
 #include "tools/swatch/image.h"
@@ -143,15 +149,131 @@ TEST(SwatchImage, SrgbEncoding) {
     EXPECT_EQ(encode_linear8(0.5f), 128);
 }
 
-TEST(SwatchImage, PngWritesRgbaGreyAndLayers) {
-    Image img(2, 1, {"color.R", "color.G", "color.B", "color.A", "value"});
-    const float px[] = {1, 0, 0, 1, 0.5f, 0, 1, 0, 0.5f, 1};
-    std::copy(std::begin(px), std::end(px), img.pixels.begin());
-    for (const char *layer : {"color", "value"}) {
-        const fs::path path = scratch(std::string(layer) + ".png");
-        write_png(path.string(), img, layer);
-        ASSERT_TRUE(fs::exists(path)) << layer;
-        EXPECT_GT(fs::file_size(path), 8u);
+// A PNG file as a viewer reads it: 8-bit samples, row by row.
+struct DecodedPng {
+    int width = 0, height = 0, channels = 0, bit_depth = 0;
+    bool srgb = false;  // marked as sRGB-encoded
+    std::vector<unsigned char> samples;
+};
+
+DecodedPng decode_png(const fs::path &path) {
+    DecodedPng out;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return out;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "cannot decode " << path;
+    } else {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        out.width = static_cast<int>(png_get_image_width(png, info));
+        out.height = static_cast<int>(png_get_image_height(png, info));
+        out.channels = png_get_channels(png, info);
+        out.bit_depth = png_get_bit_depth(png, info);
+        int intent = 0;
+        out.srgb = png_get_sRGB(png, info, &intent) != 0;
+        const std::size_t row_bytes = png_get_rowbytes(png, info);
+        out.samples.resize(row_bytes * out.height);
+        for (int y = 0; y < out.height; ++y) rows.push_back(out.samples.data() + y * row_bytes);
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return out;
+}
+
+// Colour is sRGB-encoded on both sides of the curve's linear segment (which
+// ends at 0.0031308: 0.002 gives 7 there, where the power law would give 6;
+// 0.02 gives 39, where the line would give 66) and clamped; alpha is stored
+// linearly (0.25 gives 64, not the 137 of its display encoding); a single
+// channel shows as sRGB grey and a vector as red, green and blue.
+TEST(SwatchImage, PngHoldsDisplayEncodedColourAndLinearAlpha) {
+    const float nan = std::nanf("");
+    Image img(3, 2, {"color.R", "color.G", "color.B", "color.A", "value", "n.X", "n.Y", "n.Z"});
+    const float px[3 * 2][8] = {
+        {0.002f, 0.02f, 0.5f, 0.25f, 0.002f, 0.02f, 0.18f, 0.9f},
+        {0.004f, 0.18f, 0.9f, 0.75f, 0.02f, 0.004f, 0.002f, 0.5f},
+        {-1.0f, 2.0f, nan, 0.5f, 0.5f, -1.0f, 2.0f, nan},
+        {0.5f, 0.002f, 0.02f, 1.0f, 0.9f, 0.5f, 0.5f, 0.5f},
+        {0.9f, 0.5f, 0.18f, 0.0f, 0.18f, 0.75f, 0.75f, 0.75f},
+        {0.25f, 0.75f, 0.003f, 2.0f, 0.004f, 0.25f, 0.25f, 0.25f},
+    };
+    std::memcpy(img.pixels.data(), px, sizeof px);
+    struct View {
+        const char *layer;
+        int channels;
+        std::vector<unsigned char> expected;
+    };
+    const View views[] = {
+        {"color", 4, {7, 39, 188, 64, 13, 118, 243, 191, 0, 255, 0, 128,
+                      188, 7, 39, 255, 243, 188, 118, 0, 137, 225, 10, 255}},
+        {"value", 1, {7, 39, 188, 243, 118, 13}},
+        {"n", 3, {39, 118, 243, 13, 7, 188, 0, 255, 0, 188, 188, 188, 225, 225, 225, 137, 137, 137}},
+    };
+    for (const View &v : views) {
+        SCOPED_TRACE(v.layer);
+        const fs::path path = scratch(std::string("decoded_") + v.layer + ".png");
+        write_png(path.string(), img, v.layer);
+        const DecodedPng png = decode_png(path);
+        EXPECT_EQ(png.width, 3);
+        EXPECT_EQ(png.height, 2);
+        EXPECT_EQ(png.bit_depth, 8);
+        EXPECT_EQ(png.channels, v.channels);
+        EXPECT_TRUE(png.srgb);
+        EXPECT_EQ(std::vector<int>(png.samples.begin(), png.samples.end()),
+                  std::vector<int>(v.expected.begin(), v.expected.end()));
+    }
+}
+
+// The temporary file exists and then the write fails: while its bytes go out
+// (the file system takes no more), or at the rename (a folder holds the
+// name). Neither the target nor the temporary is left.
+TEST(SwatchImage, AWriteThatFailsPartWayLeavesNeitherFile) {
+    Image img(128, 128, {"R", "G", "B", "A"});
+    std::uint32_t state = 12345;
+    for (float &f : img.pixels) {
+        state = state * 1664525u + 1013904223u;
+        f = static_cast<float>(state >> 8) / 16777216.0f;  // noise: no format packs it small
+    }
+    struct Writer {
+        const char *name;
+        std::function<void(const std::string &)> write;
+    };
+    const Writer writers[] = {{"exr", [&](const std::string &p) { write_exr(p, img); }},
+                              {"png", [&](const std::string &p) { write_png(p, img); }}};
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.name);
+        const fs::path limited = scratch(std::string("limited.") + w.name);
+        fs::remove(limited);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 8192;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a refused write, not a killed test
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool thrown = false;
+        try {
+            w.write(limited.string());
+        } catch (const ImageError &) {
+            thrown = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_TRUE(thrown);
+        EXPECT_FALSE(fs::exists(limited));
+        EXPECT_FALSE(fs::exists(limited.string() + ".partial"));
+
+        const fs::path folder = scratch(std::string("folder.") + w.name);
+        fs::create_directories(folder / "inside");
+        EXPECT_THROW(w.write(folder.string()), ImageError);
+        EXPECT_TRUE(fs::is_directory(folder / "inside"));
+        EXPECT_FALSE(fs::exists(folder.string() + ".partial"));
     }
 }
 
