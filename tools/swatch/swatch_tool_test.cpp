@@ -163,11 +163,118 @@ TEST(SwatchTool, PluginWithoutItsExportsIsRefused) {
     EXPECT_FALSE(fs::exists(scratch() / "fake.exr"));
 }
 
+// Every shader with both its plug-in and its declaration, in name order, once
+// (the first folder's declaration wins), each with its result and parameters.
 TEST(SwatchTool, ListsEveryPluginWithItsParameters) {
-    const ToolRun r = run("--list");
+    const fs::path first = scratch() / "list_first", second = scratch() / "list_second";
+    for (const fs::path &dir : {first, second}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    const fs::path module = fs::path(VEK_BINARY_DIR) / "tests" / "vek_empty_module.so";
+    auto add = [&](const fs::path &dir, const std::string &shader, const std::string &declaration, bool plugin) {
+        std::ofstream(dir / (shader + ".mi")) << declaration;
+        if (plugin) fs::copy_file(module, dir / (shader + ".so"));
+    };
+    add(first, "Vek_Zed", "declare shader scalar \"Vek_Zed\" () version 3 end declare", true);
+    add(first, "Vek_Alpha",
+        "declare shader color \"Vek_Alpha\" (\n  scalar \"amount\" default 0.5,\n  boolean \"on\" default on,\n"
+        "  color \"tint\" default 0.25 0.5 0.75\n) version 1 end declare",
+        true);
+    add(second, "Vek_Alpha", "declare shader color \"Vek_Alpha\" () version 9 end declare", true);
+    add(second, "Vek_Mid",
+        "declare shader struct { color \"c\", scalar \"s\" } \"Vek_Mid\" (\n  array tag \"refs\",\n"
+        "  vector \"v\" default 1 2 3\n) version 2 end declare",
+        true);
+    add(second, "Vek_Declared_Only", "declare shader color \"Vek_Declared_Only\" () end declare", false);
+    const ToolRun r = run("--list --plugins '" + first.string() + "' --plugins '" + second.string() + "'");
     ASSERT_EQ(r.code, 0) << r.out;
-    for (const char *word : {"Vek_Replace_Alpha", "input_color", "set_opacity", "opacity"})
-        EXPECT_NE(r.out.find(word), std::string::npos) << word << "\n" << r.out;
+    EXPECT_EQ(r.out,
+              "Vek_Alpha (version 1) returns color\n"
+              "  amount              scalar    default 0.5\n"
+              "  on                  boolean   default on\n"
+              "  tint                color     default 0.25 0.5 0.75 1\n"
+              "\n"
+              "Vek_Mid (version 2) returns struct { color c, scalar s }\n"
+              "  refs                array tag\n"
+              "  v                   vector    default 1 2 3\n"
+              "\n"
+              "Vek_Zed (version 3) returns scalar\n"
+              "\n");
+
+    const fs::path empty = scratch() / "list_empty";
+    fs::create_directories(empty);
+    const ToolRun none = run("--list --plugins '" + empty.string() + "'");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.out, "vek_swatch: no plug-in with its declaration found in " + empty.string() + "\n");
+}
+
+// The opacity channel is kept whenever some sample's opacity is not 1, with
+// one sample per pixel or several, whatever the colour holds.
+TEST(SwatchTool, OpacityChannelKeptWhenAnyOpacityIsNotOne) {
+    const fs::path net = write_file("opacity_samples.json", alpha_network);
+    struct Case {
+        const char *args;
+        float opacity;  // expected in every pixel; negative: no opacity channel
+    };
+    const Case cases[] = {
+        {"--samples 2 --set ra.input_color=[1,0.5,0.25,1] --set ra.opacity=0.5", 0.5f},
+        {"--samples 1 --set ra.input_color=[1,0.5,0.25,1] --set ra.opacity=0.5", 0.5f},
+        {"--samples 3 --set ra.input_color=[1,1,1,1] --set ra.alpha=1 --set ra.opacity=0.25", 0.25f},
+        {"--samples 2 --set ra.input_color=[1,0.5,0.25,1] --set ra.opacity=1", -1.0f},
+        {"--samples 1 --set ra.input_color=[1,0.5,0.25,1] --set ra.opacity=1", -1.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(scratch() / "opacity_samples.exr");
+        const ToolRun r = run("'" + net.string() + "' -o opacity_samples.exr --size 4x4 -q --set ra.set_opacity=1 " +
+                              c.args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const Image img = read_exr((scratch() / "opacity_samples.exr").string());
+        const int o = img.find("opacity");
+        if (c.opacity < 0) {
+            EXPECT_LT(o, 0);
+            continue;
+        }
+        ASSERT_GE(o, 0);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) EXPECT_EQ(img.at(x, y)[o], c.opacity) << x << ", " << y;
+    }
+}
+
+// Up to 64 x 64 samples per pixel, from the command line or the network file.
+TEST(SwatchTool, SampleCountsUpTo64) {
+    struct Case {
+        const char *name;
+        const char *swatch;  // the network's "swatch" entry
+        std::string args;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"samples_arg_64", "{\"size\": [2, 1]}", "--samples 64", true},
+        {"samples_arg_65", "{\"size\": [2, 1]}", "--samples 65", false},
+        {"samples_arg_0", "{\"size\": [2, 1]}", "--samples 0", false},
+        {"samples_file_64", "{\"size\": [2, 1], \"samples\": 64}", "", true},
+        {"samples_file_65", "{\"size\": [2, 1], \"samples\": 65}", "", false},
+        {"samples_file_0", "{\"size\": [2, 1], \"samples\": 0}", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path net =
+            write_file(std::string(c.name) + ".json",
+                       std::string(R"({"nodes": {"ra": {"shader": "Vek_Replace_Alpha"}}, "swatch": )") + c.swatch + "}");
+        const fs::path out = scratch() / (std::string(c.name) + ".exr");
+        fs::remove(out);
+        const ToolRun r = run("'" + net.string() + "' -q " + c.args);
+        if (c.accepted) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_TRUE(fs::exists(out));
+        } else {
+            EXPECT_NE(r.code, 0) << r.out;
+            EXPECT_NE(r.out.find("samples"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
 }
 
 TEST(SwatchTool, SameBitsWhateverTheThreadCountThroughTheHost) {
@@ -213,6 +320,43 @@ TEST(SwatchTool, NoArgumentsRendersTheGallery) {
                                  "alpha_opacity.opacity.png", "network_all.png"})
             EXPECT_NE(html.find(file), std::string::npos) << file;
     }
+}
+
+TEST(SwatchTool, GallerySizeMustBeSquare) {
+    const fs::path dir = scratch() / "gallery_oblong";
+    fs::remove_all(dir);
+    const ToolRun r = run("--size 8x9 --gallery '" + dir.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "vek_swatch: --size for the gallery must be NxN\n");
+    EXPECT_FALSE(fs::exists(dir / "index.html"));
+}
+
+// A folder with only some of the plug-ins: the gallery shows what they render
+// alone, and names the plug-ins it lacks.
+TEST(SwatchTool, GalleryOfSomePluginsShowsTheirPartAndNamesTheRest) {
+    if (!built("Vek_Distance")) GTEST_SKIP() << "distance plug-in not built";
+    const fs::path plugins = scratch() / "only_distance", dir = scratch() / "gallery_some";
+    fs::remove_all(plugins);
+    fs::remove_all(dir);
+    fs::create_directories(plugins);
+    for (const char *file : {"Vek_Distance.so", "Vek_Distance.mi"})
+        fs::copy_file(fs::path(VEK_PLUGIN_DIR) / file, plugins / file);
+    const ToolRun r = run("--plugins '" + plugins.string() + "' --gallery '" + dir.string() + "' --size 8x8 --samples 1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream page(dir / "index.html");
+    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    std::vector<std::string> shown;
+    for (std::size_t at = html.find("<img src=\""); at != std::string::npos; at = html.find("<img src=\"", at + 1)) {
+        const std::size_t start = at + 10;
+        shown.push_back(html.substr(start, html.find('"', start) - start));
+        EXPECT_TRUE(fs::exists(dir / shown.back())) << shown.back();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"distance_full.png", "distance_full_inverted.png", "distance_abs_x.png",
+                                               "distance_signed_y.png", "distance_reference_frame.png"}));
+    EXPECT_NE(html.find("Not shown, plug-ins not found:</strong> Vek_Grid_MultiOut Vek_Mixer Vek_Replace_Alpha<"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("<h2>Grid patterns"), std::string::npos);
 }
 
 }  // namespace
