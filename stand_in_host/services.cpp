@@ -4,8 +4,6 @@
 // The shading state a plug-in gets is always the miState at the start of a
 // ShadingContext::Impl, so a host function can reach the sample's context from
 // it. mi_query gets no state; it uses the context shading on the calling thread.
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +18,8 @@
 namespace vek::host {
 
 void *host_module_handle() {
-    static void *handle = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&mi_phen_eval), &info) == 0 || info.dli_fname == nullptr)
-            throw PluginError("the stand-in host cannot find its own module");
-        void *h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-        if (h == nullptr) throw PluginError(std::string("the stand-in host cannot open its own module: ") + dlerror());
-        return h;
-    }();
+    static void *const handle =
+        module_handle_of(reinterpret_cast<const void *>(&mi_phen_eval), "the stand-in host");
     return handle;
 }
 
