@@ -12,6 +12,7 @@
 
 #include "host/export.h"
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_impl.h"
 
@@ -73,15 +74,16 @@ VEK_EXPORT void mi_point_to_world(miState *, miVector *out, miVector *in) { *out
 
 VEK_EXPORT void mi_point_transform(miVector *out, miVector *in, miMatrix matrix) { point_transform(out, in, matrix); }
 
-// Codes 5 and 4 on instance tags: local-to-world and world-to-local matrices,
-// owned by the network. Every other code, and an unknown tag, answers false.
+// The instance-matrix codes on instance tags: local-to-world and world-to-local
+// matrices, owned by the network. Every other code, and an unknown tag, answers false.
 VEK_EXPORT miBoolean mi_query(int code, miState *state, miTag tag, void *result, ...) {
-    if (code != 4 && code != 5) return 0;
+    if (code != vek::query_world_to_local && code != vek::query_local_to_world) return 0;
     const ShadingContext::Impl *context = state ? context_of(state) : current_context();
     if (context == nullptr || result == nullptr) return 0;
     const Instance *instance = context->network->instance(tag);
     if (instance == nullptr) return 0;
-    *static_cast<const float **>(result) = code == 5 ? instance->local_to_world : instance->world_to_local;
+    *static_cast<const float **>(result) =
+        code == vek::query_local_to_world ? instance->local_to_world : instance->world_to_local;
     return 1;
 }
 
