@@ -9,6 +9,7 @@
 
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "tools/swatch/atomic_write.h"
 #include "tools/swatch/swatch.h"
 
 namespace vek::swatch {
@@ -338,13 +339,11 @@ std::string render_gallery(const GalleryOptions &options) {
     html << "</body></html>\n";
 
     const fs::path page = fs::path(options.directory) / "index.html";
-    const fs::path tmp = page.string() + ".partial";
-    {
+    write_atomically(page.string(), [&](const std::string &tmp) {
         std::ofstream out(tmp);
         out << html.str();
         if (!out) throw std::runtime_error("cannot write " + page.string());
-    }
-    fs::rename(tmp, page);
+    });
     return fs::absolute(page).lexically_normal().string();
 }
 
