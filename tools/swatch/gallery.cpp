@@ -191,7 +191,7 @@ std::vector<GalleryItem> gallery_items() {
         }
     for (bool hsv : {false, true}) {
         // normal, then every formula mode of the mixer's list, numbered on from it.
-        for (int mode = mixer::mode::normal; mode <= mixer::kFormulaModeCount; ++mode) {
+        for (int mode = mixer::mode::normal; mode <= mixer::formula_mode_count; ++mode) {
             GalleryItem it;
             it.section = hsv ? "Mixer modes in HSV" : "Mixer modes in RGB";
             it.label = std::to_string(mode) + " " + mixer::mix_mode_name(mode);
