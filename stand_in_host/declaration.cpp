@@ -1,3 +1,5 @@
+// Reading shader declarations: the parser of `declare shader` blocks, finding
+// a shader's .mi in the search path, listing the shaders found and describing one.
 #include "stand_in_host/declaration.h"
 
 #include <algorithm>
