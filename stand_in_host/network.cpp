@@ -40,9 +40,11 @@ std::unique_ptr<Network> Network::load_text(const std::string &text, const std::
     std::unique_ptr<Network> net(new Network);
     net->impl_->file = file;
     try {
-        net->impl_->document = json::parse(text);
+        net->impl_->document = parse_json(text);
     } catch (const json::exception &e) {
         throw NetworkError(file, "", "", std::string("malformed JSON: ") + e.what());
+    } catch (const JsonTooDeep &) {
+        throw NetworkError(file, "", "", too_deep_message());
     }
     const std::vector<Connection> connections = read_network(*net->impl_, net->impl_->document, options);
     wire_network(*net->impl_, net->impl_->document, connections, options);

@@ -15,6 +15,27 @@ namespace vek::host {
 
 using json = nlohmann::ordered_json;
 
+// How deeply a network's JSON may nest: objects and arrays inside one another.
+// A network file needs about seven levels; a value nested far deeper is built,
+// copied and printed by recursion, which a hostile file could run off the stack.
+constexpr int max_json_depth = 64;
+
+// How many nodes a chain of connections may run through, the node shaded
+// first included. Shading follows a chain one call inside another, several
+// frames for each node, on whatever stack the render gives a thread.
+constexpr int max_connection_depth = 256;
+
+// Thrown while parsing when the text nests deeper than max_json_depth.
+struct JsonTooDeep {};
+
+// Parses JSON, refusing nesting deeper than max_json_depth before any deeper
+// value is built. Malformed text throws json::exception, or gives a discarded
+// value when `allow_exceptions` is false.
+json parse_json(const std::string &text, bool allow_exceptions = true);
+
+// The message for text that nests too deeply.
+std::string too_deep_message();
+
 // Reports faults of one file, node and parameter.
 struct Where {
     std::string file, node, parameter;

@@ -4,12 +4,27 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_loading.h"
 
 namespace vek::host {
+
+json parse_json(const std::string &text, bool allow_exceptions) {
+    const json::parser_callback_t refuse_deep = [](int depth, json::parse_event_t event, json &) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= max_json_depth)
+            throw JsonTooDeep{};
+        return true;
+    };
+    return json::parse(text, refuse_deep, allow_exceptions);
+}
+
+std::string too_deep_message() {
+    return "JSON nested deeper than " + std::to_string(max_json_depth) + " levels of objects and arrays";
+}
 
 namespace {
 
@@ -172,10 +187,18 @@ private:
             }
         }
         const std::string shader = entry["shader"].get<std::string>();
+        if (!is_shader_name(shader))
+            where.fail("\"" + shader +
+                       "\" is not a shader name (letters, digits and underscores): plug-ins come only from the "
+                       "search path");
         auto n = std::make_unique<Node>();
         n->name = name;
         try {
-            n->declaration = load_declaration(shader, options_.search_path);
+            // Read once per shader: a network may hold many nodes of one.
+            auto known = declarations_.find(shader);
+            if (known == declarations_.end())
+                known = declarations_.emplace(shader, load_declaration(shader, options_.search_path)).first;
+            n->declaration = known->second;
         } catch (const DeclarationError &e) {
             if (find_plugin_file(shader, options_.search_path).empty())
                 where.fail("unknown shader \"" + shader + "\": no plug-in \"" + plugin_file_name(shader) +
@@ -201,7 +224,12 @@ private:
             const int index = net_.find_node(node);
             if (index < 0) Where{net_.file, node, parameter}.fail("override of an unknown node");
             const std::string raw = text.substr(eq + 1);
-            json value = json::parse(raw, nullptr, false);
+            json value;
+            try {
+                value = parse_json(raw, false);
+            } catch (const JsonTooDeep &) {
+                where.fail(too_deep_message());
+            }
             if (value.is_discarded()) {
                 // "1 0 0" is a list of numbers; anything else a bare string.
                 std::istringstream words(raw);
@@ -286,6 +314,7 @@ private:
     Network::Impl &net_;
     const LoadOptions &options_;
     std::vector<Connection> connections_;
+    std::map<std::string, Declaration> declarations_;  // by shader
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // which parameters are connected, cycles are refused, and the output's channels
 // and every node's place in a context's result area are laid out.
 #include <algorithm>
-#include <functional>
+#include <string>
 
 #include "stand_in_host/network_loading.h"
 
@@ -72,14 +72,46 @@ private:
         }
     }
 
+    // Depth first through the connections, parameters in declaration order,
+    // with a stack of its own (a long chain must not run the program's stack
+    // out): a node met again while it is on the path closes a cycle. Each
+    // node's depth, the most nodes a chain of connections from it runs
+    // through, is bounded: shading follows such a chain one call inside
+    // another.
     void no_cycles(const Where &top) {
         const int count = static_cast<int>(net_.nodes.size());
-        std::vector<int> mark(count, 0);  // 0 unvisited, 1 on the path, 2 done
-        std::vector<std::string> path;
-        std::function<void(int)> visit = [&](int i) {
-            mark[i] = 1;
-            const Node &n = *net_.nodes[i];
-            for (const auto &p : n.declaration.parameters) {
+        std::vector<int> mark(count, 0);   // 0 unvisited, 1 on the path, 2 done
+        std::vector<int> depth(count, 1);  // of the nodes done, and so far of those on the path
+        std::vector<std::string> path;     // the connections followed to the top of the stack
+        struct Visit {
+            int node;
+            std::size_t next = 0;  // the parameter to look at next
+        };
+        std::vector<Visit> stack;
+        auto too_deep = [&](int node) {
+            top.at_node(net_.nodes[node]->name)
+                .fail("a chain of connections from this node runs through more than " +
+                      std::to_string(max_connection_depth) + " nodes");
+        };
+        for (int root = 0; root < count; ++root) {
+            if (mark[root] != 0) continue;
+            mark[root] = 1;
+            stack.push_back({root});
+            while (!stack.empty()) {
+                Visit &v = stack.back();
+                const Node &n = *net_.nodes[v.node];
+                if (v.next == n.declaration.parameters.size()) {
+                    const int done = v.node;
+                    mark[done] = 2;
+                    stack.pop_back();
+                    if (stack.empty()) break;
+                    path.pop_back();
+                    const int parent = stack.back().node;
+                    depth[parent] = std::max(depth[parent], depth[done] + 1);
+                    if (depth[parent] > max_connection_depth) too_deep(parent);
+                    continue;
+                }
+                const ParameterDecl &p = n.declaration.parameters[v.next++];
                 if (p.is_array) continue;
                 const Link &l = n.links[p.offset / 4];
                 if (l.source < 0) continue;
@@ -90,13 +122,17 @@ private:
                     top.at_node(n.name).at_parameter(p.name).fail("cycle of connections: " + loop +
                                                                   net_.nodes[l.source]->name);
                 }
-                if (mark[l.source] == 0) visit(l.source);
+                if (mark[l.source] == 0) {
+                    if (static_cast<int>(stack.size()) >= max_connection_depth) too_deep(stack.front().node);
+                    mark[l.source] = 1;
+                    stack.push_back({l.source});
+                    continue;
+                }
                 path.pop_back();
+                depth[v.node] = std::max(depth[v.node], depth[l.source] + 1);
+                if (depth[v.node] > max_connection_depth) too_deep(v.node);
             }
-            mark[i] = 2;
-        };
-        for (int i = 0; i < count; ++i)
-            if (mark[i] == 0) visit(i);
+        }
     }
 
     void output(const json &doc, const Where &top) {

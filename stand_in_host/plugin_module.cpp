@@ -93,7 +93,15 @@ void *Module::symbol(const char *name) const {
 #endif
 }
 
+bool is_shader_name(const std::string &shader) {
+    if (shader.empty() || (shader[0] >= '0' && shader[0] <= '9')) return false;
+    for (const char c : shader)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
 std::string find_plugin_file(const std::string &shader, const std::vector<std::string> &search_path) {
+    if (!is_shader_name(shader)) return {};
     const std::string file = plugin_file_name(shader);
     for (const auto &dir : search_path) {
         const std::filesystem::path candidate = std::filesystem::path(dir) / file;
@@ -121,6 +129,7 @@ void *module_handle_of(const void *address, const std::string &host) {
 }
 
 Plugin Plugin::load(const std::string &shader, const std::vector<std::string> &search_path) {
+    if (!is_shader_name(shader)) throw PluginError("\"" + shader + "\" is not a shader name");
     const std::string file = plugin_file_name(shader);
     const std::string found = find_plugin_file(shader, search_path);
     if (!found.empty()) return load_file(found, shader);
