@@ -1,3 +1,5 @@
+// Declarations: the parser's layouts and its faults, each shipped .mi against
+// its shader's block, and the listing of a shader.
 #include <gtest/gtest.h>
 
 #include <cstddef>
