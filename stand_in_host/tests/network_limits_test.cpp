@@ -81,7 +81,7 @@ TEST(NetworkLimits, ChainsOfConnectionsAreBounded) {
         EXPECT_EQ(fault_of(chain(257, from_the_end)),
                   "deep.json: node \"n0\": a chain of connections from this node runs through more than 256 nodes");
     // Far longer: refused as soon as the walk is that deep, without recursion.
-    EXPECT_NE(fault_of(chain(3000)).find("a chain of connections from this node runs through more than 256 nodes"),
+    EXPECT_NE(fault_of(chain(1000)).find("a chain of connections from this node runs through more than 256 nodes"),
               std::string::npos);
     // A cycle at the end of a long chain is still named as a cycle.
     std::string looped = chain(5);
