@@ -9,6 +9,7 @@
 #include "host/export.h"
 #include "host/host_functions.h"
 #include "host/loader.h"
+#include "host/query_codes.h"
 
 namespace vek {
 namespace {
@@ -117,19 +118,19 @@ VEK_EXPORT void miSetModuleHandle(void *handle) {
         va_start(more, result);                                                   \
         miBoolean answer;                                                         \
         switch (code) {                                                           \
-        case 15:                                                                  \
-        case 152:                                                                 \
-        case 163: {                                                               \
+        case vek::query_with_integer_a:                                           \
+        case vek::query_with_integer_b:                                           \
+        case vek::query_with_integer_c: {                                         \
             const int number = va_arg(more, int);                                 \
             answer = fn(code, state, tag, result, number);                        \
             break;                                                                \
         }                                                                         \
-        case 127: {                                                               \
+        case vek::query_with_pointer: {                                           \
             void *pointer = va_arg(more, void *);                                 \
             answer = fn(code, state, tag, result, pointer);                       \
             break;                                                                \
         }                                                                         \
-        case 165: {                                                               \
+        case vek::query_with_pointer_and_integer: {                               \
             void *pointer = va_arg(more, void *);                                 \
             const int number = va_arg(more, int);                                 \
             answer = fn(code, state, tag, result, pointer, number);               \

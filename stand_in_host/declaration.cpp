@@ -1,3 +1,5 @@
+// Reading shader declarations: the parser of `declare shader` blocks, finding
+// a shader's .mi in the search path, listing the shaders found and describing one.
 #include "stand_in_host/declaration.h"
 
 #include <algorithm>
@@ -271,6 +273,7 @@ std::vector<Declaration> parse_declarations(const std::string &text, const std::
 }
 
 Declaration load_declaration(const std::string &shader, const std::vector<std::string> &search_path) {
+    if (!is_shader_name(shader)) throw DeclarationError("\"" + shader + "\" is not a shader name");
     for (const auto &dir : search_path) {
         const std::filesystem::path path = std::filesystem::path(dir) / (shader + ".mi");
         std::error_code ignored;
@@ -297,7 +300,8 @@ std::vector<std::string> find_shaders(const std::vector<std::string> &search_pat
             if (entry.path().extension() != ".mi") continue;
             const std::string shader = entry.path().stem().string();
             std::error_code ignored;
-            if (std::filesystem::is_regular_file(std::filesystem::path(dir) / plugin_file_name(shader), ignored) &&
+            if (is_shader_name(shader) &&
+                std::filesystem::is_regular_file(std::filesystem::path(dir) / plugin_file_name(shader), ignored) &&
                 std::find(names.begin(), names.end(), shader) == names.end())
                 names.push_back(shader);
         }

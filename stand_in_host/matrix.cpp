@@ -1,3 +1,5 @@
+// The host's matrix services as plain functions over 16 floats: identity,
+// rotation, product, inverse, placement by translate, rotate and scale, points.
 #include "stand_in_host/matrix.h"
 
 #include <cmath>

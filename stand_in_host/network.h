@@ -27,6 +27,15 @@
 // string "=node" / "=node.member". Parameters left out take their declared
 // defaults. Other top-level keys are left to the tools (see document()).
 //
+// A shader is named, never given by a path: letters, digits and underscores,
+// not starting with a digit (the plug-in's exports are named after it); its
+// plug-in and declaration come only from the folders of the search path.
+//
+// Limits: JSON nesting deeper than 64 levels of objects and arrays is refused
+// while parsing, and so is a chain of connections through more than 256 nodes
+// (a sample follows it one call inside another, on the stack); see
+// network_loading.h.
+//
 // Overrides "node.parameter=value": the value is read as JSON when it parses as
 // JSON (3, [1,0,0], true, "=grid.value"), otherwise as a bare string
 // (an instance name, "=grid.value"); "r g b" or "x y z" with blanks is read as a

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "stand_in_host/network.h"
@@ -61,6 +62,7 @@ struct Network::Impl {
     nlohmann::ordered_json document;
     std::map<std::string, std::unique_ptr<LoadedPlugin>> plugins;
     std::vector<std::unique_ptr<Node>> nodes;
+    std::unordered_map<std::string, int> node_by_name;  // index into nodes
     std::vector<Instance> instances;  // instances[tag - 1]
     int output = -1;
     std::string output_member;
@@ -73,6 +75,11 @@ struct Network::Impl {
     const Node *output_node = nullptr;  // nodes[output], and its result's place in bytes
     int output_result_at = 0;
 
+    // The index of the node of that name, -1 if there is none.
+    int find_node(const std::string &name) const {
+        const auto found = node_by_name.find(name);
+        return found == node_by_name.end() ? -1 : found->second;
+    }
     const Instance *instance(miTag tag) const {
         const std::size_t index = static_cast<std::size_t>(tag) - 1;  // tag 0 wraps past every instance
         return index < instances.size() ? &instances[index] : nullptr;

@@ -1,3 +1,6 @@
+// Loading plug-ins as a host does: finding a plug-in's file in the search path,
+// opening modules, checking the five exports and the version, and finding the
+// module that holds the host's own functions.
 #include "stand_in_host/plugin_module.h"
 
 #include <filesystem>
@@ -90,13 +93,46 @@ void *Module::symbol(const char *name) const {
 #endif
 }
 
-Plugin Plugin::load(const std::string &shader, const std::vector<std::string> &search_path) {
+bool is_shader_name(const std::string &shader) {
+    if (shader.empty() || (shader[0] >= '0' && shader[0] <= '9')) return false;
+    for (const char c : shader)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+std::string find_plugin_file(const std::string &shader, const std::vector<std::string> &search_path) {
+    if (!is_shader_name(shader)) return {};
     const std::string file = plugin_file_name(shader);
     for (const auto &dir : search_path) {
         const std::filesystem::path candidate = std::filesystem::path(dir) / file;
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(candidate, ignored)) return load_file(candidate.string(), shader);
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate.string();
     }
+    return {};
+}
+
+void *module_handle_of(const void *address, const std::string &host) {
+#if defined(_WIN32)
+    HMODULE h = nullptr;
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(address), &h))
+        throw PluginError(host + " cannot find its own module");
+    return h;
+#else
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        throw PluginError(host + " cannot find its own module");
+    void *h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (h == nullptr) throw PluginError(host + " cannot open its own module: " + dlerror());
+    return h;
+#endif
+}
+
+Plugin Plugin::load(const std::string &shader, const std::vector<std::string> &search_path) {
+    if (!is_shader_name(shader)) throw PluginError("\"" + shader + "\" is not a shader name");
+    const std::string file = plugin_file_name(shader);
+    const std::string found = find_plugin_file(shader, search_path);
+    if (!found.empty()) return load_file(found, shader);
     std::string searched;
     for (const auto &dir : search_path) searched += (searched.empty() ? "" : ":") + dir;
     throw PluginError("plug-in \"" + file + "\" for shader \"" + shader + "\" not found in the search path \"" +

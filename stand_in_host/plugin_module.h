@@ -24,8 +24,20 @@ struct PluginError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether `shader` can name a shader: a C identifier, as the plug-in's exports
+// are named after it. A name never holds a path, so plug-ins and declarations
+// come only from the folders of the search path.
+bool is_shader_name(const std::string &shader);
+
 // "Vek_Mixer" -> "Vek_Mixer.so" (".dll" on Windows).
 std::string plugin_file_name(const std::string &shader);
+// The path of <shader>'s plug-in in the first directory of the search path that
+// has it as a regular file; empty when none has, or when `shader` is no name.
+std::string find_plugin_file(const std::string &shader, const std::vector<std::string> &search_path);
+// The handle of the loaded module that holds `address` (one of its functions),
+// for a host whose host functions live in a library of its own; `host` names it
+// in the messages. The handle stays open for the life of the process.
+void *module_handle_of(const void *address, const std::string &host);
 
 // A module opened by path. Local modules keep their symbols to themselves:
 // they are found only through their handle.

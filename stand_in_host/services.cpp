@@ -4,8 +4,6 @@
 // The shading state a plug-in gets is always the miState at the start of a
 // ShadingContext::Impl, so a host function can reach the sample's context from
 // it. mi_query gets no state; it uses the context shading on the calling thread.
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -14,20 +12,15 @@
 
 #include "host/export.h"
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_impl.h"
 
 namespace vek::host {
 
 void *host_module_handle() {
-    static void *handle = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&mi_phen_eval), &info) == 0 || info.dli_fname == nullptr)
-            throw PluginError("the stand-in host cannot find its own module");
-        void *h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-        if (h == nullptr) throw PluginError(std::string("the stand-in host cannot open its own module: ") + dlerror());
-        return h;
-    }();
+    static void *const handle =
+        module_handle_of(reinterpret_cast<const void *>(&mi_phen_eval), "the stand-in host");
     return handle;
 }
 
@@ -81,15 +74,16 @@ VEK_EXPORT void mi_point_to_world(miState *, miVector *out, miVector *in) { *out
 
 VEK_EXPORT void mi_point_transform(miVector *out, miVector *in, miMatrix matrix) { point_transform(out, in, matrix); }
 
-// Codes 5 and 4 on instance tags: local-to-world and world-to-local matrices,
-// owned by the network. Every other code, and an unknown tag, answers false.
+// The instance-matrix codes on instance tags: local-to-world and world-to-local
+// matrices, owned by the network. Every other code, and an unknown tag, answers false.
 VEK_EXPORT miBoolean mi_query(int code, miState *state, miTag tag, void *result, ...) {
-    if (code != 4 && code != 5) return 0;
+    if (code != vek::query_world_to_local && code != vek::query_local_to_world) return 0;
     const ShadingContext::Impl *context = state ? context_of(state) : current_context();
     if (context == nullptr || result == nullptr) return 0;
     const Instance *instance = context->network->instance(tag);
     if (instance == nullptr) return 0;
-    *static_cast<const float **>(result) = code == 5 ? instance->local_to_world : instance->world_to_local;
+    *static_cast<const float **>(result) =
+        code == vek::query_local_to_world ? instance->local_to_world : instance->world_to_local;
     return 1;
 }
 

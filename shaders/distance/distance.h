@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "host/state.h"
 #include "shaders/distance/measures.h"
 #include "shaders/distance/remap.h"
@@ -31,10 +32,6 @@ static_assert(offsetof(Params, mode) == 0 && offsetof(Params, references) == 4 &
                   offsetof(Params, bias) == 28 && offsetof(Params, gain) == 32 &&
                   offsetof(Params, invert) == 36 && offsetof(Params, reserved) == 40 && sizeof(Params) == 44,
               "Vek_Distance parameter block");
-
-// The host's matrices of an instance, by query code.
-static constexpr int query_world_to_local = 4;
-static constexpr int query_local_to_world = 5;
 
 // Element 0 of the host's array: start-index slots past the first element
 // slot. The count does not enter the lookup; a count of 0 means there is no

@@ -47,14 +47,16 @@ inline double lattice_value(const std::int32_t *table, std::int32_t i, std::int3
     return (lattice_hash(table, i, j, k) * lattice_scale - 0.5) * amount;
 }
 
-// Fade curves of the interpolation: 1 cubic, 2 quintic, anything else linear.
+// Fade curves of the interpolation, by the value of distort_fade: 1 cubic,
+// 2 quintic, anything else linear.
+enum class Fade : int { linear = 0, cubic = 1, quintic = 2 };
 inline double fade_cubic(double f) { return (3.0 - f * 2.0) * (f * f); }
 inline double fade_quintic(double f) { return ((f * 6.0 - 15.0) * f + 10.0) * (f * f * f); }
 
 inline double fade_curve(int fade, double f) {
     switch (fade) {
-        case 1: return fade_cubic(f);
-        case 2: return fade_quintic(f);
+        case static_cast<int>(Fade::cubic): return fade_cubic(f);
+        case static_cast<int>(Fade::quintic): return fade_quintic(f);
         default: return f;
     }
 }

@@ -21,17 +21,17 @@ namespace vek::mixer {
 
 // Step 1: bounds. A bound lies at infinity when it does not act: no value is
 // beyond it, and a NaN fails every comparison, so NaN inputs pass unchanged.
-constexpr double kNoBound = std::numeric_limits<double>::infinity();
+constexpr double no_bound = std::numeric_limits<double>::infinity();
 
 struct Bounds {
     double top_min, top_max, base_min, base_max;
 };
 
-constexpr Bounds unbounded = {-kNoBound, kNoBound, -kNoBound, kNoBound};
-constexpr Bounds top_min(double v) { return {v, kNoBound, -kNoBound, kNoBound}; }
-constexpr Bounds top_max(double v) { return {-kNoBound, v, -kNoBound, kNoBound}; }
-constexpr Bounds base_min(double v) { return {-kNoBound, kNoBound, v, kNoBound}; }
-constexpr Bounds base_max(double v) { return {-kNoBound, kNoBound, -kNoBound, v}; }
+constexpr Bounds unbounded = {-no_bound, no_bound, -no_bound, no_bound};
+constexpr Bounds top_min(double v) { return {v, no_bound, -no_bound, no_bound}; }
+constexpr Bounds top_max(double v) { return {-no_bound, v, -no_bound, no_bound}; }
+constexpr Bounds base_min(double v) { return {-no_bound, no_bound, v, no_bound}; }
+constexpr Bounds base_max(double v) { return {-no_bound, no_bound, -no_bound, v}; }
 constexpr Bounds both(Bounds a, Bounds b) {
     return {std::max(a.top_min, b.top_min), std::min(a.top_max, b.top_max), std::max(a.base_min, b.base_min),
             std::min(a.base_max, b.base_max)};
@@ -44,7 +44,7 @@ constexpr Bounds both(Bounds a, Bounds b) {
 // The scalar `color_burn` (17) bounds its divisor t below at 0.0001, like every
 // other scalar burn and heat (19, 21, 24, 25); only `divide` keeps 0.001 in
 // both forms.
-constexpr double kPi = 3.141592653589793;
+constexpr double pi = 3.141592653589793;
 
 // clang-format off
 #define VEK_MIX_MODES(X)                                                                                              \
@@ -100,7 +100,7 @@ constexpr double kPi = 3.141592653589793;
     X(25, heat,                   1 - (((1 - t) * (1 - t)) / b),                                                      \
           base_min(0.001),                                 base_min(0.0001))                                          \
     /* cos is pure, so which of the two cosines is taken first cannot show. */                                        \
-    X(26, cosine_interpolation,   (0.5 - 0.25 * std::cos(kPi * b)) - 0.25 * std::cos(kPi * t),                        \
+    X(26, cosine_interpolation,   (0.5 - 0.25 * std::cos(pi * b)) - 0.25 * std::cos(pi * t),                          \
           unbounded,                                       unbounded)                                                 \
     X(27, linear_light,           ((t + b) + t) - 1,                                                                  \
           unbounded,                                       unbounded)                                                 \
@@ -121,23 +121,23 @@ enum : int {
 };
 }  // namespace mode
 
-constexpr int kFormulaModeCount = 28;
-inline bool is_formula_mode(int mix_mode) { return mix_mode >= 1 && mix_mode <= kFormulaModeCount; }
+constexpr int formula_mode_count = 28;
+inline bool is_formula_mode(int mix_mode) { return mix_mode >= 1 && mix_mode <= formula_mode_count; }
 
-// The list is numbered 1, 2, ... kFormulaModeCount with no gap, so the
+// The list is numbered 1, 2, ... formula_mode_count with no gap, so the
 // switches below cover exactly the formula modes.
 namespace detail {
-constexpr int kListedNumbers[] = {
+constexpr int listed_numbers[] = {
 #define VEK_MIX_MODE_LISTED(number, name, value, color_bounds, scalar_bounds) number,
     VEK_MIX_MODES(VEK_MIX_MODE_LISTED)
 #undef VEK_MIX_MODE_LISTED
 };
 constexpr bool numbered_in_order() {
-    for (int i = 0; i < kFormulaModeCount; ++i)
-        if (kListedNumbers[i] != i + 1) return false;
+    for (int i = 0; i < formula_mode_count; ++i)
+        if (listed_numbers[i] != i + 1) return false;
     return true;
 }
-static_assert(sizeof kListedNumbers / sizeof kListedNumbers[0] == kFormulaModeCount && numbered_in_order(),
+static_assert(sizeof listed_numbers / sizeof listed_numbers[0] == formula_mode_count && numbered_in_order(),
               "formula modes are numbered 1 to 28 in list order");
 }  // namespace detail
 
@@ -154,8 +154,8 @@ VEK_MIX_MODES(VEK_MIX_FORMULA)
 // infinity leaves every value as it is (NaN included), so its comparison is
 // left out; the bounds are constants of the list, so the test folds away.
 inline void bound_one(double &v, double lowest, double highest) {
-    if (highest != kNoBound && v > highest) v = highest;
-    if (lowest != -kNoBound && v < lowest) v = lowest;
+    if (highest != no_bound && v > highest) v = highest;
+    if (lowest != -no_bound && v < lowest) v = lowest;
 }
 
 template <double (*F)(double, double)>

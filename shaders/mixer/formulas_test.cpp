@@ -18,8 +18,8 @@ namespace mode = mixer::mode;
 
 // Each channel carries its own (top, base) pair, chosen so that every mode with
 // a branch takes both sides across the three channels.
-constexpr Triple kTop = {0.75, 0.25, 0.5};
-constexpr Triple kBase = {0.25, 0.5, 0.75};
+constexpr Triple top_triple = {0.75, 0.25, 0.5};
+constexpr Triple base_triple = {0.25, 0.5, 0.75};
 
 struct FormulaCase {
     int mode;
@@ -27,7 +27,7 @@ struct FormulaCase {
 };
 
 // Exact values of the formulas at the pairs above, by hand.
-const FormulaCase kFormulaCases[] = {
+const FormulaCase formula_cases[] = {
     {mode::add, 1, 0.75, 1.25},
     {mode::subtract, 0.5, -0.25, -0.25},
     {mode::linear_burn, 0, -0.25, 0.25},
@@ -59,25 +59,25 @@ const FormulaCase kFormulaCases[] = {
 };
 
 TEST(MixFormulas, EveryModeInBothFormsAwayFromTheBounds) {
-    bool seen[mixer::kFormulaModeCount + 1] = {};
-    for (const auto &c : kFormulaCases) {
+    bool seen[mixer::formula_mode_count + 1] = {};
+    for (const auto &c : formula_cases) {
         SCOPED_TRACE(mixer::mix_mode_name(c.mode));
         seen[c.mode] = true;
-        Triple top = kTop, base = kBase, mixed = {-9, -9, -9};
+        Triple top = top_triple, base = base_triple, mixed = {-9, -9, -9};
         mix_color(c.mode, top, base, mixed);
         EXPECT_DOUBLE_EQ(c.x, mixed.x);
         EXPECT_DOUBLE_EQ(c.y, mixed.y);
         EXPECT_DOUBLE_EQ(c.z, mixed.z);
         // No bound acts here, so the caller's triples stay as they were.
-        for (auto [in, now] : {std::pair{kTop.x, top.x}, {kTop.y, top.y}, {kTop.z, top.z}, {kBase.x, base.x},
-                               {kBase.y, base.y}, {kBase.z, base.z}})
+        for (auto [in, now] : {std::pair{top_triple.x, top.x}, {top_triple.y, top.y}, {top_triple.z, top.z},
+                               {base_triple.x, base.x}, {base_triple.y, base.y}, {base_triple.z, base.z}})
             EXPECT_TRUE(same_bits(in, now));
         // The scalar form shares the formula and gives the colour form's value bit for bit.
-        EXPECT_TRUE(same_bits(mixed.x, mix_scalar(c.mode, kTop.x, kBase.x)));
-        EXPECT_TRUE(same_bits(mixed.y, mix_scalar(c.mode, kTop.y, kBase.y)));
-        EXPECT_TRUE(same_bits(mixed.z, mix_scalar(c.mode, kTop.z, kBase.z)));
+        EXPECT_TRUE(same_bits(mixed.x, mix_scalar(c.mode, top_triple.x, base_triple.x)));
+        EXPECT_TRUE(same_bits(mixed.y, mix_scalar(c.mode, top_triple.y, base_triple.y)));
+        EXPECT_TRUE(same_bits(mixed.z, mix_scalar(c.mode, top_triple.z, base_triple.z)));
     }
-    for (int m = 1; m <= mixer::kFormulaModeCount; ++m) EXPECT_TRUE(seen[m]) << "mode " << m << " not covered";
+    for (int m = 1; m <= mixer::formula_mode_count; ++m) EXPECT_TRUE(seen[m]) << "mode " << m << " not covered";
 }
 
 struct BoundCase {
@@ -89,7 +89,7 @@ struct BoundCase {
 
 // Values beyond the bounds: the colour form clamps to 0.001 / 0.999 and rewrites
 // its input, the scalar form to 0.0001 / 0.9999 (`divide`: 0.001) and keeps it.
-const BoundCase kBoundCases[] = {
+const BoundCase bound_cases[] = {
     {mode::divide, 0.5, 0, 0.5 / 0.001, 0.5, 0.001, 0.5 / 0.001},
     {mode::color_dodge, 0.9995, 0.5, 0.5 / (1 - 0.999), 0.999, 0.5, 0.5 / (1 - 0.9995)},
     {mode::color_dodge, 1, 0.5, 0.5 / (1 - 0.999), 0.999, 0.5, 0.5 / (1 - 0.9999)},
@@ -108,7 +108,7 @@ const BoundCase kBoundCases[] = {
 };
 
 TEST(MixFormulas, ColourFormBoundsItsInputInPlaceScalarFormKeepsItsOwn) {
-    for (const auto &c : kBoundCases) {
+    for (const auto &c : bound_cases) {
         SCOPED_TRACE(mixer::mix_mode_name(c.mode));
         // One bounded channel between two untouched ones.
         Triple top = {0.25, c.t, 0.25}, base = {0.5, c.b, 0.5}, mixed{};

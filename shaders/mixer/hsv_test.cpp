@@ -86,11 +86,11 @@ TEST(HsvToRgb, EverySectorWrappedHuesAndClamps) {
 }
 
 TEST(HsvRoundTrip, LatticeOfUnitColours) {
-    constexpr int kSteps = 10;
-    for (int i = 0; i <= kSteps; ++i)
-        for (int j = 0; j <= kSteps; ++j)
-            for (int k = 0; k <= kSteps; ++k) {
-                const Triple rgb = {double(i) / kSteps, double(j) / kSteps, double(k) / kSteps};
+    constexpr int steps = 10;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= steps; ++j)
+            for (int k = 0; k <= steps; ++k) {
+                const Triple rgb = {double(i) / steps, double(j) / steps, double(k) / steps};
                 const Triple hsv = to_hsv(rgb);
                 ASSERT_TRUE(hsv.x >= 0 && hsv.x < 1);
                 const Triple back = to_rgb(hsv);

@@ -58,8 +58,8 @@ protected:
     }
 };
 
-const miColor kTop = {0.25f, 0.5f, 0.125f, 0.75f};
-const miColor kBase = {1.0f, 0.75f, 0.5f, 0.25f};
+const miColor top_color = {0.25f, 0.5f, 0.125f, 0.75f};
+const miColor base_color = {1.0f, 0.75f, 0.5f, 0.25f};
 
 TEST_F(MixerPlugin, EvaluationOrderOfShortcutAndFullComputation) {
     const Params &b = block.params();
@@ -85,7 +85,7 @@ TEST_F(MixerPlugin, EvaluationOrderOfShortcutAndFullComputation) {
         host().reset();
         block.record.eval_flag = 1;
         block.mark_all(1);
-        run(params(kTop, kBase, mode::multiply, c.amount, c.alpha_mode, c.swap, 1));
+        run(params(top_color, base_color, mode::multiply, c.amount, c.alpha_mode, c.swap, 1));
         std::vector<const void *> expected(std::begin(settings), std::end(settings));
         expected.insert(expected.end(), c.colours.begin(), c.colours.end());
         EXPECT_EQ(expected, evaluated());
@@ -94,14 +94,14 @@ TEST_F(MixerPlugin, EvaluationOrderOfShortcutAndFullComputation) {
     // The evaluated swap decides which colour is the base, not the stored one.
     host().reset();
     host().set_value(&block->swap_colors, miBoolean{1});
-    const miColor result = run(params(kTop, kBase, mode::normal, 0, mixer::alpha_base, 0));
+    const miColor result = run(params(top_color, base_color, mode::normal, 0, mixer::alpha_base, 0));
     EXPECT_EQ(&block->color1, evaluated().back());
-    EXPECT_TRUE(same_bits(kTop, result));
+    EXPECT_TRUE(same_bits(top_color, result));
 
     // Without the evaluation flag nothing is asked of the host.
     host().reset();
     block.record.eval_flag = 0;
-    run(params(kTop, kBase, mode::multiply, 0.5f, mixer::alpha_by_mode));
+    run(params(top_color, base_color, mode::multiply, 0.5f, mixer::alpha_by_mode));
     EXPECT_TRUE(host().calls().empty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(MixerPlugin, EveryAlphaModeAgainstEveryColumn) {
         {12, 0.5f, 0.5f, 0, 0, 0},
         {-1, 0.5f, 0.5f, 0, 0, 0},
     };
-    const miColor top = rgb_of(kTop, 0.75f), base = rgb_of(kBase, 0.25f);
+    const miColor top = rgb_of(top_color, 0.75f), base = rgb_of(base_color, 0.25f);
     for (const auto &r : rows)
         for (int swap : {0, 1})
             for (int use_hsv : {0, 1}) {
@@ -209,15 +209,18 @@ TEST_F(MixerPlugin, PlainWeightings) {
         }
 
     // Extrapolation with a negative amount, and no clamping.
-    EXPECT_TRUE(same_bits(miColor{weighted(kTop.r, kBase.r, -0.5), weighted(kTop.g, kBase.g, -0.5),
-                                  weighted(kTop.b, kBase.b, -0.5), weighted(kTop.a, kBase.a, -0.5)},
-                          run(params(kTop, kBase, mode::normal, -0.5f, mixer::alpha_by_mode))));
+    EXPECT_TRUE(same_bits(miColor{weighted(top_color.r, base_color.r, -0.5), weighted(top_color.g, base_color.g, -0.5),
+                                  weighted(top_color.b, base_color.b, -0.5), weighted(top_color.a, base_color.a, -0.5)},
+                          run(params(top_color, base_color, mode::normal, -0.5f, mixer::alpha_by_mode))));
 
     // By top alpha: a clear top leaves the base, an opaque one at full amount gives the top.
     // By top transparency: an opaque top leaves the base.
-    EXPECT_TRUE(same_bits(rgb_of(kBase, 1), run(params(rgb_of(kTop, 0), kBase, 40, 0.8f, mixer::alpha_one))));
-    EXPECT_TRUE(same_bits(rgb_of(kTop, 1), run(params(rgb_of(kTop, 1), kBase, 40, 1.0f, mixer::alpha_one))));
-    EXPECT_TRUE(same_bits(rgb_of(kBase, 1), run(params(rgb_of(kTop, 1), kBase, 41, 0.8f, mixer::alpha_one))));
+    EXPECT_TRUE(same_bits(rgb_of(base_color, 1),
+                          run(params(rgb_of(top_color, 0), base_color, 40, 0.8f, mixer::alpha_one))));
+    EXPECT_TRUE(same_bits(rgb_of(top_color, 1),
+                          run(params(rgb_of(top_color, 1), base_color, 40, 1.0f, mixer::alpha_one))));
+    EXPECT_TRUE(same_bits(rgb_of(base_color, 1),
+                          run(params(rgb_of(top_color, 1), base_color, 41, 0.8f, mixer::alpha_one))));
 }
 
 TEST_F(MixerPlugin, FormulaModesWeighAgainstTheBaseAsTheFormulaLeftIt) {
@@ -229,9 +232,9 @@ TEST_F(MixerPlugin, FormulaModesWeighAgainstTheBaseAsTheFormulaLeftIt) {
         int swap, use_hsv, alpha_mode;
         miColor expected;
     } cases[] = {
-        // Swapped: color1 = kTop is the base, color2 = kBase the top; the result is color2 - color1.
-        {"swapped subtract", kBase, kTop, mode::subtract, 1.0f, 1, 0, mixer::alpha_top,
-         {0.75f, 0.25f, 0.375f, kBase.a}},
+        // Swapped: color1 = top_color is the base, color2 = base_color the top; the result is color2 - color1.
+        {"swapped subtract", base_color, top_color, mode::subtract, 1.0f, 1, 0, mixer::alpha_top,
+         {0.75f, 0.25f, 0.375f, base_color.a}},
         // The base 0 is bounded to 0.001 and that bounded base enters the weighting.
         {"divide by a bounded base", {0.5f, 0.5f, 0.5f, 1}, {0, 0.25f, 0, 0}, mode::divide, 0.5f, 0, 0,
          mixer::alpha_sum,
@@ -277,7 +280,7 @@ TEST_F(MixerPlugin, HsvResultIsTheConvertedMixWeightedAgainstTheBaseRgb) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    for (int m = 1; m <= mixer::kFormulaModeCount; ++m)
+    for (int m = 1; m <= mixer::formula_mode_count; ++m)
         for (int use_hsv : {0, 1})
             for (int n = 0; n < 8; ++n) {
                 const miColor top = {next(), next(), next(), next()}, base = {next(), next(), next(), next()};

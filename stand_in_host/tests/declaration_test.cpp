@@ -1,3 +1,5 @@
+// Declarations: the parser's layouts and its faults, each shipped .mi against
+// its shader's block, and the listing of a shader.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,18 +11,9 @@
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/plugin_module.h"
 
-#if __has_include("shaders/grid_multiout/grid_multiout.h")
 #include "shaders/grid_multiout/grid_multiout.h"
-#define VEK_HAVE_GRID 1
-#endif
-#if __has_include("shaders/mixer/mixer.h")
 #include "shaders/mixer/mixer.h"
-#define VEK_HAVE_MIXER 1
-#endif
-#if __has_include("shaders/distance/distance.h")
 #include "shaders/distance/distance.h"
-#define VEK_HAVE_DISTANCE 1
-#endif
 #include "shaders/replace_alpha/replace_alpha.h"
 
 using namespace vek::host;
@@ -201,7 +194,6 @@ TEST(ShippedDeclarations, ReplaceAlphaMatchesItsBlock) {
     EXPECT_EQ(load_declaration("Vek_Replace_Alpha", shipped).result_type, ValueType::color);
 }
 
-#ifdef VEK_HAVE_MIXER
 TEST(ShippedDeclarations, MixerMatchesItsBlock) {
     using P = vek::mixer::Params;
     expect_layout("Vek_Mixer", sizeof(P),
@@ -210,9 +202,7 @@ TEST(ShippedDeclarations, MixerMatchesItsBlock) {
                    VEK_FIELD(P, alpha_mode)});
     EXPECT_EQ(load_declaration("Vek_Mixer", shipped).result_type, ValueType::color);
 }
-#endif
 
-#ifdef VEK_HAVE_DISTANCE
 TEST(ShippedDeclarations, DistanceMatchesItsBlock) {
     using P = vek::distance::Params;
     expect_layout("Vek_Distance", sizeof(P),
@@ -224,9 +214,7 @@ TEST(ShippedDeclarations, DistanceMatchesItsBlock) {
     EXPECT_EQ(d.parameter("references")->type, ValueType::tag);
     EXPECT_EQ(d.result_type, ValueType::scalar);
 }
-#endif
 
-#ifdef VEK_HAVE_GRID
 TEST(ShippedDeclarations, GridMatchesItsBlockAndResult) {
     using P = vek::grid::Params;
     expect_layout(
@@ -255,7 +243,6 @@ TEST(ShippedDeclarations, GridMatchesItsBlockAndResult) {
         EXPECT_EQ(static_cast<std::size_t>(d.members[i].offset), members[i].offset);
     }
 }
-#endif
 
 TEST(Listing, ShowsTypesAndDefaults) {
     const std::string text = describe(load_declaration("Vek_Replace_Alpha", shipped));

@@ -7,6 +7,7 @@
 
 #include "host/eval.h"
 #include "host/export.h"
+#include "host/query_codes.h"
 
 struct ProbeParams {
     miColor input;
@@ -45,7 +46,7 @@ extern "C" VEK_EXPORT miBoolean Vek_Test_Probe(ProbeResult *result, miState *sta
     r.second = vek::eval(state, &params->second);
     r.restored = state->shader == record ? miTRUE : miFALSE;
     const float *matrix = nullptr;
-    r.query_ok = mi_query(5, nullptr, params->reference, &matrix);
+    r.query_ok = mi_query(vek::query_local_to_world, nullptr, params->reference, &matrix);
     if (r.query_ok) r.origin = {matrix[12], matrix[13], matrix[14]};
     mi_point_to_object(state, &r.object_point, &state->point);
     const miScalar opacity = vek::eval(state, &params->opacity);

@@ -17,22 +17,10 @@
 
 #include "tests/support/plugin_fixture.h"
 
-#if __has_include("shaders/replace_alpha/replace_alpha.h")
 #include "shaders/replace_alpha/replace_alpha.h"
-#define VEK_CROSS_REPLACE_ALPHA 1
-#endif
-#if __has_include("shaders/mixer/mixer.h")
 #include "shaders/mixer/mixer.h"
-#define VEK_CROSS_MIXER 1
-#endif
-#if __has_include("shaders/grid_multiout/grid_multiout.h")
 #include "shaders/grid_multiout/grid_multiout.h"
-#define VEK_CROSS_GRID 1
-#endif
-#if __has_include("shaders/distance/distance.h")
 #include "shaders/distance/distance.h"
-#define VEK_CROSS_DISTANCE 1
-#endif
 
 namespace vek::test {
 namespace {
@@ -90,7 +78,6 @@ void add(Outcomes &out, const std::string &name, bool libm, std::vector<std::uin
     out[name] = Outcome{libm, std::move(words)};
 }
 
-#if defined(VEK_CROSS_REPLACE_ALPHA)
 void replace_alpha_cases(Outcomes &out) {
     Runner runner("Vek_Replace_Alpha");
     Sweep sweep(11);
@@ -106,9 +93,7 @@ void replace_alpha_cases(Outcomes &out) {
         add(out, "replace_alpha/" + std::to_string(i), false, words_of(runner.run<miColor>(block, state)));
     }
 }
-#endif
 
-#if defined(VEK_CROSS_MIXER)
 void mixer_cases(Outcomes &out) {
     Runner runner("Vek_Mixer");
     Sweep sweep(23);
@@ -129,9 +114,7 @@ void mixer_cases(Outcomes &out) {
                     mode == cosine_interpolation, words_of(runner.run<miColor>(block, state)));
             }
 }
-#endif
 
-#if defined(VEK_CROSS_GRID)
 void grid_cases(Outcomes &out) {
     Runner runner("Vek_Grid_MultiOut");
     Sweep sweep(37);
@@ -170,9 +153,7 @@ void grid_cases(Outcomes &out) {
                 turned || kind == weave || kind == waves, words_of(runner.run<grid::Result>(block, state)));
         }
 }
-#endif
 
-#if defined(VEK_CROSS_DISTANCE)
 void distance_cases(Outcomes &out) {
     Runner runner("Vek_Distance");
     Sweep sweep(41);
@@ -214,22 +195,13 @@ void distance_cases(Outcomes &out) {
                 words_of(runner.run<miScalar>(block, state)));
         }
 }
-#endif
 
 Outcomes run_every_case() {
     Outcomes out;
-#if defined(VEK_CROSS_REPLACE_ALPHA)
     replace_alpha_cases(out);
-#endif
-#if defined(VEK_CROSS_MIXER)
     mixer_cases(out);
-#endif
-#if defined(VEK_CROSS_GRID)
     grid_cases(out);
-#endif
-#if defined(VEK_CROSS_DISTANCE)
     distance_cases(out);
-#endif
     return out;
 }
 

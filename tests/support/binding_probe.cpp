@@ -5,6 +5,7 @@
 
 #include "host/export.h"
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 
 extern "C" {
 
@@ -12,13 +13,13 @@ extern "C" {
 // none, it passes some anyway, which the wrapper must not forward.
 VEK_EXPORT miBoolean probe_query(int code, miState *state, miTag tag, void *result, void *pointer, int number) {
     switch (code) {
-    case 15:
-    case 152:
-    case 163:
+    case vek::query_with_integer_a:
+    case vek::query_with_integer_b:
+    case vek::query_with_integer_c:
         return mi_query(code, state, tag, result, number);
-    case 127:
+    case vek::query_with_pointer:
         return mi_query(code, state, tag, result, pointer);
-    case 165:
+    case vek::query_with_pointer_and_integer:
         return mi_query(code, state, tag, result, pointer, number);
     default:
         return mi_query(code, state, tag, result, pointer, number);

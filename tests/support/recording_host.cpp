@@ -6,6 +6,7 @@
 
 #include "host/export.h"
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
 
 namespace vek::test {
@@ -164,15 +165,15 @@ VEK_EXPORT miBoolean mi_query(int code, miState *state, miTag tag, void *result,
     va_list more;
     va_start(more, result);
     switch (code) {
-    case 15:
-    case 152:
-    case 163:
+    case vek::query_with_integer_a:
+    case vek::query_with_integer_b:
+    case vek::query_with_integer_c:
         c.extra.push_back(static_cast<std::uintptr_t>(va_arg(more, int)));
         break;
-    case 127:
+    case vek::query_with_pointer:
         c.extra.push_back(reinterpret_cast<std::uintptr_t>(va_arg(more, void *)));
         break;
-    case 165:
+    case vek::query_with_pointer_and_integer:
         c.extra.push_back(reinterpret_cast<std::uintptr_t>(va_arg(more, void *)));
         c.extra.push_back(static_cast<std::uintptr_t>(va_arg(more, int)));
         break;
@@ -181,10 +182,11 @@ VEK_EXPORT miBoolean mi_query(int code, miState *state, miTag tag, void *result,
     }
     va_end(more);
     the_host().record(std::move(c));
-    if (code != 4 && code != 5) return the_host().other_query_answer;
+    if (code != vek::query_world_to_local && code != vek::query_local_to_world) return the_host().other_query_answer;
     auto it = the_host().instances.find(tag);
     if (it == the_host().instances.end()) return 0;
-    *static_cast<const float **>(result) = code == 5 ? it->second.local_to_world : it->second.world_to_local;
+    *static_cast<const float **>(result) =
+        code == vek::query_local_to_world ? it->second.local_to_world : it->second.world_to_local;
     return 1;
 }
 

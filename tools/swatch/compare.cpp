@@ -1,3 +1,5 @@
+// Comparing two images for the regression tests: the largest channel difference
+// per pixel against a threshold, and the pixels beyond it against a budget.
 #include "tools/swatch/compare.h"
 
 #include <cmath>

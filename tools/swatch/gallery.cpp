@@ -1,3 +1,5 @@
+// The built-in gallery: the networks that show what the pack can do, drawn
+// from the shaders' own lists of kinds and modes, rendered into one page.
 #include "tools/swatch/gallery.h"
 
 #include <algorithm>
@@ -7,8 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "shaders/distance/measures.h"
+#include "shaders/grid_multiout/lattice.h"
+#include "shaders/grid_multiout/pattern_space.h"
+#include "shaders/grid_multiout/patterns.h"
+#include "shaders/mixer/mixer.h"
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "tools/swatch/atomic_write.h"
 #include "tools/swatch/swatch.h"
 
 namespace vek::swatch {
@@ -23,28 +31,37 @@ constexpr const char *mixer_shader = "Vek_Mixer";
 constexpr const char *distance_shader = "Vek_Distance";
 constexpr const char *replace_alpha_shader = "Vek_Replace_Alpha";
 
+// The grid's pattern kinds, from the shader's own list.
 struct PatternKind {
     int value;
     const char *name;
     bool solid;  // reads w: shown on a tilted slice so the third axis shows
 };
 constexpr PatternKind pattern_kinds[] = {
-    {0, "stripes", false},       {1, "crossings", false},       {2, "grid", false},
-    {3, "lattice", true},        {4, "weave", false},           {5, "waves", true},
-    {6, "checker", false},       {7, "checker_3d", true},       {8, "random_cells", false},
-    {9, "random_cells_3d", true}, {10, "bricks", false},        {11, "bricks_3d", true},
-    {12, "jittered_cells", false}, {13, "jittered_cells_3d", true},
+#define VEK_GALLERY_KIND(number, name, form, function) \
+    {number, #name, grid::Distortion::form == grid::Distortion::solid},
+    VEK_GRID_PATTERN_KINDS(VEK_GALLERY_KIND)
+#undef VEK_GALLERY_KIND
 };
+static_assert(sizeof pattern_kinds / sizeof pattern_kinds[0] == grid::pattern_kind_count, "every grid kind shown");
 
-constexpr const char *mix_mode_names[] = {
-    "normal",        "add",          "subtract",          "linear_burn",         "multiply",
-    "divide",        "screen",       "darken",            "lighten",             "difference",
-    "negation",      "exclusion",    "overlay",           "hard_light",          "soft_light",
-    "smooth_soft_light", "color_dodge", "color_burn",     "exchanged_color_dodge", "exchanged_color_burn",
-    "soft_dodge",    "soft_burn",    "reflect",           "glow",                "freeze",
-    "heat",          "cosine_interpolation", "linear_light", "exchanged_linear_light",
+// Kind numbers by name, for the networks that use one kind.
+namespace kind {
+enum : int {
+#define VEK_GALLERY_KIND_NUMBER(number, name, form, function) name = number,
+    VEK_GRID_PATTERN_KINDS(VEK_GALLERY_KIND_NUMBER)
+#undef VEK_GALLERY_KIND_NUMBER
 };
-constexpr int mix_mode_count = sizeof(mix_mode_names) / sizeof(mix_mode_names[0]);
+}  // namespace kind
+
+int setting(grid::CoordinateSource source) { return static_cast<int>(source); }
+int setting(grid::ComponentMode mode) { return static_cast<int>(mode); }
+int setting(grid::Fade fade) { return static_cast<int>(fade); }
+
+// A distance mode: a measure of the offset in a frame.
+int distance_mode(distance::Frame frame, distance::Measure measure) {
+    return distance::first_mode + static_cast<int>(frame) * distance::measure_count + static_cast<int>(measure);
+}
 
 json vec3(double x, double y, double z) { return json::array({x, y, z}); }
 json rgba(double r, double g, double b, double a = 1.0) { return json::array({r, g, b, a}); }
@@ -52,10 +69,10 @@ json rgba(double r, double g, double b, double a = 1.0) { return json::array({r,
 json grid_node(int pattern, bool solid, bool distort, json pattern_color, json background_color, double cell = 0.25,
                double line = 0.2, double soft = 0.06) {
     // A checker's line width is the part of its two-cell period that is off: half a period gives even squares.
-    if (pattern == 6 || pattern == 7) line = 0.5;
+    if (pattern == kind::checker || pattern == kind::checker_3d) line = 0.5;
     json p;
     p["pattern"] = pattern;
-    p["coordinate_source"] = 0;
+    p["coordinate_source"] = setting(grid::CoordinateSource::object);
     p["cell_size"] = vec3(cell, cell, cell);
     p["line_width"] = vec3(cell * line, cell * line, cell * line);
     p["softness"] = vec3(cell * soft, cell * soft, cell * soft);
@@ -64,14 +81,14 @@ json grid_node(int pattern, bool solid, bool distort, json pattern_color, json b
     p["pattern_color"] = std::move(pattern_color);
     p["background_color"] = std::move(background_color);
     p["output_scale"] = 1.0;
-    p["scale_mode"] = 0;
-    p["offset_mode"] = 0;
-    p["rotate_mode"] = solid ? 2 : 0;
+    p["scale_mode"] = setting(grid::ComponentMode::neutral);
+    p["offset_mode"] = setting(grid::ComponentMode::neutral);
+    p["rotate_mode"] = setting(solid ? grid::ComponentMode::vector_only : grid::ComponentMode::neutral);
     if (solid) p["rotate_vector"] = vec3(30.0, 40.0, 0.0);
     p["distort"] = distort;
     if (distort) {
         p["distort_amount"] = 0.4;
-        p["distort_fade"] = 1;
+        p["distort_fade"] = setting(grid::Fade::cubic);
     }
     return json{{"shader", grid_shader}, {"params", p}};
 }
@@ -85,8 +102,12 @@ json network(json nodes, const std::string &output, json instances = json::objec
 }
 
 // The two patterns the mixer pages lay over each other.
-json top_stripes() { return grid_node(0, false, false, rgba(0.95, 0.55, 0.1), rgba(0.2, 0.7, 0.9), 0.2, 0.45, 0.25); }
-json base_checker() { return grid_node(6, false, false, rgba(0.15, 0.2, 0.6), rgba(0.85, 0.85, 0.8), 0.25); }
+json top_stripes() {
+    return grid_node(kind::stripes, false, false, rgba(0.95, 0.55, 0.1), rgba(0.2, 0.7, 0.9), 0.2, 0.45, 0.25);
+}
+json base_checker() {
+    return grid_node(kind::checker, false, false, rgba(0.15, 0.2, 0.6), rgba(0.85, 0.85, 0.8), 0.25);
+}
 
 json mixer_node(int mode, bool hsv, json amount = 1.0) {
     json p;
@@ -95,7 +116,7 @@ json mixer_node(int mode, bool hsv, json amount = 1.0) {
     p["mix_mode"] = mode;
     p["amount"] = std::move(amount);
     p["use_hsv"] = hsv;
-    p["alpha_mode"] = 1;
+    p["alpha_mode"] = mixer::alpha_one;
     return json{{"shader", mixer_shader}, {"params", p}};
 }
 
@@ -169,46 +190,54 @@ std::vector<GalleryItem> gallery_items() {
             items.push_back(std::move(it));
         }
     for (bool hsv : {false, true}) {
-        for (int mode = 0; mode < mix_mode_count; ++mode) {
+        // normal, then every formula mode of the mixer's list, numbered on from it.
+        for (int mode = mixer::mode::normal; mode <= mixer::formula_mode_count; ++mode) {
             GalleryItem it;
             it.section = hsv ? "Mixer modes in HSV" : "Mixer modes in RGB";
-            it.label = std::to_string(mode) + " " + mix_mode_names[mode];
-            it.stem = std::string(hsv ? "mix_hsv_" : "mix_rgb_") + mix_mode_names[mode];
+            it.label = std::to_string(mode) + " " + mixer::mix_mode_name(mode);
+            it.stem = std::string(hsv ? "mix_hsv_" : "mix_rgb_") + mixer::mix_mode_name(mode);
             it.shaders = {grid_shader, mixer_shader};
             it.network = network(json{{"top", top_stripes()}, {"base", base_checker()}, {"mix", mixer_node(mode, hsv)}},
                                  "mix");
             items.push_back(std::move(it));
         }
         if (hsv) continue;
-        for (int mode : {40, 41}) {
+        // The weightings by the top's alpha, over a top that has one.
+        for (int mode : {mixer::mode::normal_by_top_alpha, mixer::mode::normal_by_top_transparency}) {
             GalleryItem it;
             it.section = "Mixer modes in RGB";
-            it.label = std::to_string(mode) + (mode == 40 ? " normal_by_top_alpha" : " normal_by_top_transparency");
+            it.label = std::to_string(mode) + " " + mixer::mix_mode_name(mode);
             it.stem = std::string("mix_rgb_") + std::to_string(mode);
             it.shaders = {grid_shader, mixer_shader};
-            json top = grid_node(0, false, false, rgba(0.95, 0.55, 0.1, 1.0), rgba(0.2, 0.7, 0.9, 0.25), 0.2, 0.45, 0.25);
+            json top = grid_node(kind::stripes, false, false, rgba(0.95, 0.55, 0.1, 1.0), rgba(0.2, 0.7, 0.9, 0.25),
+                                 0.2, 0.45, 0.25);
             it.network = network(json{{"top", top}, {"base", base_checker()}, {"mix", mixer_node(mode, false)}}, "mix");
             items.push_back(std::move(it));
         }
     }
     struct DistanceView {
-        const char *label;
+        const char *label;  // after the mode's number
         const char *stem;
         int mode;
         double min_d, max_d, scale;
         bool invert;
     };
+    using distance::Frame;
+    using distance::Measure;
     const DistanceView views[] = {
-        {"1 full distance, world", "distance_full", 1, 0.0, 0.5, 1.0, false},
-        {"1 full distance, inverted", "distance_full_inverted", 1, 0.0, 0.5, 1.0, true},
-        {"5 absolute X offset", "distance_abs_x", 5, 0.0, 0.5, 1.0, false},
-        {"9 signed Y offset", "distance_signed_y", 9, -0.5, 0.5, 1.0, false},
-        {"11 full distance, reference scaled by 2", "distance_reference_frame", 11, 0.0, 0.5, 2.0, false},
+        {"full distance, world", "distance_full", distance_mode(Frame::world, Measure::full), 0.0, 0.5, 1.0, false},
+        {"full distance, inverted", "distance_full_inverted", distance_mode(Frame::world, Measure::full), 0.0, 0.5,
+         1.0, true},
+        {"absolute X offset", "distance_abs_x", distance_mode(Frame::world, Measure::abs_x), 0.0, 0.5, 1.0, false},
+        {"signed Y offset", "distance_signed_y", distance_mode(Frame::world, Measure::signed_y), -0.5, 0.5, 1.0,
+         false},
+        {"full distance, reference scaled by 2", "distance_reference_frame",
+         distance_mode(Frame::reference, Measure::full), 0.0, 0.5, 2.0, false},
     };
     for (const DistanceView &v : views) {
         GalleryItem it;
         it.section = "Distance";
-        it.label = v.label;
+        it.label = std::to_string(v.mode) + " " + v.label;
         it.stem = v.stem;
         it.shaders = {distance_shader};
         it.network = network(json{{"dist", distance_node(v.mode, v.min_d, v.max_d, v.invert)}}, "dist",
@@ -234,10 +263,10 @@ std::vector<GalleryItem> gallery_items() {
         it.label = v.label;
         it.stem = v.stem;
         it.shaders = {grid_shader, mixer_shader, replace_alpha_shader};
-        json mix = mixer_node(12, false);
-        mix["params"]["alpha_mode"] = 5;
+        json mix = mixer_node(mixer::mode::overlay, false);
+        mix["params"]["alpha_mode"] = mixer::alpha_blend;
         mix["params"]["amount"] = 0.8;
-        json top = grid_node(2, false, false, rgba(0.9, 0.3, 0.2, 1.0), rgba(0.9, 0.9, 0.3, 0.1), 0.2);
+        json top = grid_node(kind::grid, false, false, rgba(0.9, 0.3, 0.2, 1.0), rgba(0.9, 0.9, 0.3, 0.1), 0.2);
         it.network = network(json{{"top", top}, {"base", base_checker()}, {"mix", mix}, {"alpha", replace_alpha_node(v.params)}},
                              "alpha");
         items.push_back(std::move(it));
@@ -248,11 +277,13 @@ std::vector<GalleryItem> gallery_items() {
         it.label = "distance drives the mixer's amount, replace-alpha averages";
         it.stem = "network_all";
         it.shaders = {grid_shader, mixer_shader, distance_shader, replace_alpha_shader};
-        json mix = mixer_node(4, false, "=dist");
-        json top = grid_node(10, false, true, rgba(0.8, 0.3, 0.2), rgba(0.7, 0.7, 0.65), 0.2);
+        json mix = mixer_node(mixer::mode::multiply, false, "=dist");
+        json top = grid_node(kind::bricks, false, true, rgba(0.8, 0.3, 0.2), rgba(0.7, 0.7, 0.65), 0.2);
         it.network = network(json{{"top", top},
                                   {"base", base_checker()},
-                                  {"dist", distance_node(1, 0.1, 0.6, true)},
+                                  {"dist", distance_node(distance_mode(distance::Frame::world,
+                                                                       distance::Measure::full),
+                                                         0.1, 0.6, true)},
                                   {"mix", mix},
                                   {"alpha", replace_alpha_node(json{{"average_alpha", true}})}},
                              "alpha", reference_instance());
@@ -338,13 +369,11 @@ std::string render_gallery(const GalleryOptions &options) {
     html << "</body></html>\n";
 
     const fs::path page = fs::path(options.directory) / "index.html";
-    const fs::path tmp = page.string() + ".partial";
-    {
+    write_atomically(page.string(), [&](const std::string &tmp) {
         std::ofstream out(tmp);
         out << html.str();
         if (!out) throw std::runtime_error("cannot write " + page.string());
-    }
-    fs::rename(tmp, page);
+    });
     return fs::absolute(page).lexically_normal().string();
 }
 

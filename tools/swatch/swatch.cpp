@@ -1,3 +1,6 @@
+// Rendering a network over a swatch for the tools: the search path, the
+// network file's swatch settings, the render, and writing the image by its
+// file's extension.
 #include "tools/swatch/swatch.h"
 
 #include <cstring>

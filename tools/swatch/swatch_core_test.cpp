@@ -1,3 +1,5 @@
+// The swatch renderer's core without the host: the tile render and its
+// sample grid, the image files and the image comparison.
 #include <csignal>
 #include <cmath>
 #include <cstdint>
