@@ -33,6 +33,12 @@ struct Swatch {
     int samples = 1;  // per axis: samples x samples sub-pixel points on a regular grid
 };
 
+// The largest swatch a render takes, per side, and the largest sub-sample grid
+// per axis: the pixel and tile arithmetic stays within int, and a size is
+// refused before anything is allocated for it.
+constexpr int max_swatch_side = 16384;
+constexpr int max_samples_per_axis = 64;
+
 constexpr int tile_size = 16;
 
 // Where one sub-sample of a pixel lands: its texture u, v and its point in the plane.
