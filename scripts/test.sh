@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, then builds and runs the tests in
 # build folders of their own: a plain build, one under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the same built with clang, each fuzz target for a
-# few seconds, and the concurrency tests under ThreadSanitizer; then the
-# Windows plug-ins under wine when that script exists.
+# UndefinedBehaviorSanitizer, a build with clang, each fuzz target for a few
+# seconds under clang's sanitizers, and the concurrency tests under
+# ThreadSanitizer; then the Windows plug-ins under wine when that script exists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -21,13 +21,11 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
 
-step "clang: AddressSanitizer + UndefinedBehaviorSanitizer"
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-clang" -DVEK_SANITIZE=address,undefined \
-  -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-clang" --output-on-failure -j"$jobs"
+step "clang build"
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-clang"
+ctest --test-dir "$root/build-clang" --output-on-failure -j"$jobs"
 
-step "fuzz targets, briefly"
+step "fuzz targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer), briefly"
 "$root/scripts/fuzz.sh" 20
 
 step "ThreadSanitizer (concurrency tests)"
