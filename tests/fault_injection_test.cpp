@@ -137,12 +137,15 @@ TEST(FaultInjection, EveryPluginGivesADefinedResultWithEachHostFunctionWithheld)
             const host::Module partial = host::Module::open(test_module_path("vek_host_without_" + name), true);
             plugin.attach(partial.handle());
             ::testing::internal::CaptureStderr();
+            // Stack fillings that read as floats of 0, 0.19 and 51015.3.
             const Outcome first = shade(plugin, block, 0x00);
-            const Outcome second = shade(plugin, block, 0x47);  // floats of 51015.3
+            const Outcome others[] = {shade(plugin, block, 0x3E), shade(plugin, block, 0x47)};
             const std::string diagnostics = ::testing::internal::GetCapturedStderr();
             EXPECT_TRUE(first.returned);
-            EXPECT_TRUE(second.returned);
-            EXPECT_EQ(0, std::memcmp(first.result, second.result, d.result_size)) << "result depends on the stack";
+            for (const Outcome &other : others) {
+                EXPECT_TRUE(other.returned);
+                EXPECT_EQ(0, std::memcmp(first.result, other.result, d.result_size)) << "result depends on the stack";
+            }
             if (reached[slot])
                 EXPECT_NE(diagnostics.find("dlsym failed on \"" + name + "\""), std::string::npos) << diagnostics;
         }
