@@ -115,10 +115,23 @@ struct ShadingContext::Impl {
 
 // The handle of the module that exports the host functions (this library).
 void *host_module_handle();
-// The context shading on this thread, for host calls that get no state; set
-// on every sample. Its thread-local variable is private to services.cpp: a
-// thread_local declared extern here would be reached through an
-// initialisation function that some compilers only reference weakly.
-ShadingContext::Impl *&current_context();
+// The context shading on this thread, for host calls that get no state. It is
+// set on every sample; the programs that use this library link it, so its one
+// pointer of thread-local storage takes the initial-exec model and is reached
+// with one store, without a call to find it.
+// Under clang it is also declared constant-initialised (the definition is
+// checked against that): otherwise clang reaches an extern thread_local through
+// an initialisation function it references only weakly, which GNU ld refuses
+// in this library and lld resolves to the start of the image.
+#if defined(__ELF__) && defined(__clang__)
+#define VEK_HOST_CONTEXT_TLS \
+    __attribute__((tls_model("initial-exec"), visibility("hidden"), require_constant_initialization))
+#elif defined(__ELF__)
+#define VEK_HOST_CONTEXT_TLS __attribute__((tls_model("initial-exec"), visibility("hidden")))
+#else
+#define VEK_HOST_CONTEXT_TLS
+#endif
+extern thread_local ShadingContext::Impl *current_shading_context VEK_HOST_CONTEXT_TLS;
+inline ShadingContext::Impl *&current_context() { return current_shading_context; }
 
 }  // namespace vek::host

@@ -31,19 +31,7 @@ void *host_module_handle() {
     return handle;
 }
 
-namespace {
-// The programs that use this library link it, so its one pointer of
-// thread-local storage takes the initial-exec model and is reached with one
-// load or store, without a call to find it.
-#if defined(__ELF__)
-#define VEK_HOST_CONTEXT_TLS __attribute__((tls_model("initial-exec")))
-#else
-#define VEK_HOST_CONTEXT_TLS
-#endif
 thread_local ShadingContext::Impl *current_shading_context VEK_HOST_CONTEXT_TLS = nullptr;
-}  // namespace
-
-ShadingContext::Impl *&current_context() { return current_shading_context; }
 
 namespace {
 
