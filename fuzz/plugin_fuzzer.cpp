@@ -11,6 +11,7 @@
 //    parameter block;
 //  - it asks to evaluate an address that is not one of its parameters;
 //  - the same input gives other bits the second time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +159,21 @@ Outcome shade_once(const std::uint8_t *data, std::size_t size) {
     const bool markers_before = run.bytes.byte() & 1;
     unsigned char *markers = markers_before ? area : area + 2 * block_capacity;
     run.bytes.take(markers, block_size);
+    // An array's start and count are the host's own: they always point at
+    // elements it holds (here: anywhere in the area), so the bytes choose them
+    // only within it.
+    for (const auto &p : t.declaration.parameters) {
+        if (!p.is_array) continue;
+        unsigned char *first = block + p.offset + 8;
+        const std::int32_t lowest = -static_cast<std::int32_t>((first - area) / 4);
+        const std::int32_t highest = static_cast<std::int32_t>((area + sizeof area - first) / 4) - 1;
+        const std::int32_t count = run.bytes.byte() % 4;
+        std::uint16_t pick;
+        run.bytes.take(&pick, sizeof pick);
+        const std::int32_t start = lowest + pick % (highest - lowest + 2 - std::max(count, 1));
+        std::memcpy(block + p.offset, &start, 4);
+        std::memcpy(block + p.offset + 4, &count, 4);
+    }
     run.block = block;
     run.block_size = block_size;
     unsigned char block_copy[block_capacity];
