@@ -4,7 +4,10 @@
 // which function it could not find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,36 @@ TEST(FaultInjection, EveryPluginGivesADefinedResultWithEachHostFunctionWithheld)
                 EXPECT_NE(diagnostics.find("dlsym failed on \"" + name + "\""), std::string::npos) << diagnostics;
         }
     }
+}
+
+// Without the host, a point conversion gives its input back and a matrix
+// function the identity, whatever the output held before.
+TEST(FaultInjection, UnboundPointAndMatrixFunctionsGiveDefinedOutputs) {
+    const host::Module probe = host::Module::open(test_module_path("vek_binding_probe"), true);
+    const host::Module empty = host::Module::open(test_module_path("vek_empty_module"), true);
+    reinterpret_cast<void (*)(void *)>(probe.symbol("miSetModuleHandle"))(empty.handle());
+    const auto point = reinterpret_cast<void (*)(int, miVector *, miVector *, float *)>(probe.symbol("probe_point"));
+    const auto matrix = reinterpret_cast<void (*)(int, float *, float *, float *)>(probe.symbol("probe_matrix"));
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(matrix, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 5, 5, 1};
+    ::testing::internal::CaptureStderr();
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        miVector in = {1, 2, 3};
+        miVector out = {nan, nan, nan};
+        point(which, &out, &in, scale);
+        EXPECT_EQ(0, std::memcmp(&in, &out, sizeof in));
+        float m[16];
+        std::fill(std::begin(m), std::end(m), nan);
+        matrix(which, m, scale, scale);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(i % 5 == 0 ? 1.0f : 0.0f, m[i]) << i;
+    }
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    for (const char *name : {"mi_point_to_object", "mi_point_to_world", "mi_point_transform", "mi_matrix_ident",
+                             "mi_matrix_rotate", "mi_matrix_prod"})
+        EXPECT_NE(diagnostics.find("dlsym failed on \"" + std::string(name) + "\""), std::string::npos) << name;
 }
 
 }  // namespace
