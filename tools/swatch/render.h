@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ template <typename Context>
 Image render(const Swatch &s, std::vector<std::string> channels, int threads,
              const std::function<Context()> &make_context, bool show_progress = false,
              const std::function<void(const Context &)> &each_context = {}) {
+    if (s.width < 1 || s.width > max_swatch_side || s.height < 1 || s.height > max_swatch_side || s.samples < 1 ||
+        s.samples > max_samples_per_axis)
+        throw std::invalid_argument("a swatch is 1 to " + std::to_string(max_swatch_side) +
+                                    " pixels a side, with 1 to " + std::to_string(max_samples_per_axis) +
+                                    " samples per axis");
     // Each tile clears its own pixels: the image's memory is first touched
     // on the render's threads, not zero-filled on one beforehand.
     Image image(s.width, s.height, std::move(channels), Image::Unwritten{});
