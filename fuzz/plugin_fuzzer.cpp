@@ -52,6 +52,7 @@ struct Run {
     Bytes bytes;
     const unsigned char *block = nullptr;
     std::size_t block_size = 0;
+    bool parameter_at[block_capacity] = {};  // where in the block a parameter starts
     // Values handed back by evaluations: each in a slot of its own, kept
     // until the end of the run, as a host keeps them for the call.
     alignas(16) unsigned char values[256][16];
@@ -80,7 +81,8 @@ extern "C" {
 
 VEK_EXPORT void *mi_phen_eval(miState *, void *parameter) {
     const auto *p = static_cast<const unsigned char *>(parameter);
-    if (p < run.block || p >= run.block + run.block_size) finding("evaluation of an address outside the block");
+    if (p < run.block || p >= run.block + run.block_size || !run.parameter_at[p - run.block])
+        finding("evaluation of an address that is not one of the block's parameters");
     // The stored value, or one of the input's choosing.
     if ((run.bytes.byte() & 1) || run.next_value == 256) return parameter;
     unsigned char *value = run.values[run.next_value++];
@@ -176,6 +178,7 @@ Outcome shade_once(const std::uint8_t *data, std::size_t size) {
     }
     run.block = block;
     run.block_size = block_size;
+    for (const auto &p : t.declaration.parameters) run.parameter_at[p.offset] = true;
     unsigned char block_copy[block_capacity];
     std::memcpy(block_copy, block, block_size);
 
