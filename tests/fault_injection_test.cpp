@@ -149,8 +149,9 @@ TEST(FaultInjection, EveryPluginGivesADefinedResultWithEachHostFunctionWithheld)
                 EXPECT_TRUE(other.returned);
                 EXPECT_EQ(0, std::memcmp(first.result, other.result, d.result_size)) << "result depends on the stack";
             }
-            if (reached[slot])
+            if (reached[slot]) {
                 EXPECT_NE(diagnostics.find("dlsym failed on \"" + name + "\""), std::string::npos) << diagnostics;
+            }
         }
     }
 }
