@@ -76,6 +76,13 @@ void send_message(int slot, const char *name, const char *format, va_list args, 
     fn(lead..., "%s", text);
 }
 
+// What the wrappers of point conversions and matrix functions give when the
+// host lacks them: the input point unchanged, the identity matrix.
+void unbound_copy(miVector *out, const miVector *in) { *out = *in; }
+void unbound_identity(miMatrix matrix) {
+    for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+
 }  // namespace
 }  // namespace vek
 
@@ -87,8 +94,9 @@ VEK_EXPORT void miSetModuleHandle(void *handle) {
 }
 
 // A wrapper whose look-up failed never calls through the empty slot: it gives
-// a zero result, and mi_phen_eval gives the parameter's own address, so the
-// caller reads the stored value. A bound slot is called straight away, with
+// the list's result for an unbound function (mi_phen_eval the parameter's own
+// address, so the caller reads the stored value; a point conversion its input;
+// a matrix function the identity). A bound slot is called straight away, with
 // nothing kept across the call (no frame: the host's call is the wrapper's last
 // act); the look-up and its call are the cold path's.
 #define VEK_PLAIN(ret, name, params, args, fallback)                              \

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make binutils python3
+  cmake g++ clang libclang-rt-14-dev make binutils python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenexr-dev libpng-dev nlohmann-json3-dev libcli11-dev libtbb-dev
 )

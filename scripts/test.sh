@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole suite: installs what is missing, then builds and runs the tests in
-# three build folders of their own: a plain build, one under AddressSanitizer
-# with UndefinedBehaviorSanitizer, and the concurrency tests under
+# build folders of their own: a plain build, one under AddressSanitizer with
+# UndefinedBehaviorSanitizer, a build with clang, each fuzz target for a few
+# seconds under clang's sanitizers, and the concurrency tests under
 # ThreadSanitizer; then the Windows plug-ins under wine when that script exists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,13 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DVEK_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+step "clang build"
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-clang"
+ctest --test-dir "$root/build-clang" --output-on-failure -j"$jobs"
+
+step "fuzz targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer), briefly"
+"$root/scripts/fuzz.sh" 20
 
 step "ThreadSanitizer (concurrency tests)"
 "$root/scripts/build.sh" "$root/build-tsan" -DVEK_SANITIZE=thread -DVEK_BUILD_STAND_IN=OFF

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "stand_in_host/plugin_module.h"
@@ -159,6 +161,15 @@ private:
         return v;
     }
 
+    // Integers are read as doubles and converted only once they are known to
+    // be whole and within an int's range (the conversion is undefined otherwise).
+    static bool fits_int(double v) {
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() && v == std::trunc(v);
+    }
+    inline static const std::string whole_range = "a whole number from " +
+                                                  std::to_string(std::numeric_limits<int>::min()) + " to " +
+                                                  std::to_string(std::numeric_limits<int>::max());
+
     std::vector<double> default_value(ValueType type) {
         std::vector<double> v;
         if (type == ValueType::boolean) {
@@ -178,8 +189,7 @@ private:
         if (type == ValueType::color && v.size() == 3) v.push_back(1.0);
         if (static_cast<int>(v.size()) != count) fail("a " + std::string(type_name(type)) + " default needs " +
                                                       std::to_string(count) + " numbers");
-        if (type == ValueType::integer && v[0] != static_cast<double>(static_cast<int>(v[0])))
-            fail("an integer default must be a whole number");
+        if (type == ValueType::integer && !fits_int(v[0])) fail("an integer default must be " + whole_range);
         return v;
     }
 
@@ -246,7 +256,12 @@ private:
         expect(")");
         if (is("version")) {
             next();
-            d.version = static_cast<int>(number());
+            const double version = number();
+            if (!fits_int(version)) {
+                --pos_;
+                fail("the version must be " + whole_range);
+            }
+            d.version = static_cast<int>(version);
         }
         if (is("apply")) {
             next();

@@ -127,7 +127,14 @@ void *host_module_handle();
 // set on every sample; the programs that use this library link it, so its one
 // pointer of thread-local storage takes the initial-exec model and is reached
 // with one store, without a call to find it.
-#if defined(__ELF__)
+// Under clang it is also declared constant-initialised (the definition is
+// checked against that): otherwise clang reaches an extern thread_local through
+// an initialisation function it references only weakly, which GNU ld refuses
+// in this library and lld resolves to the start of the image.
+#if defined(__ELF__) && defined(__clang__)
+#define VEK_HOST_CONTEXT_TLS \
+    __attribute__((tls_model("initial-exec"), visibility("hidden"), require_constant_initialization))
+#elif defined(__ELF__)
 #define VEK_HOST_CONTEXT_TLS __attribute__((tls_model("initial-exec"), visibility("hidden")))
 #else
 #define VEK_HOST_CONTEXT_TLS

@@ -118,7 +118,7 @@ VEK_EXPORT void mi_matrix_prod(miMatrix result, miMatrix a, miMatrix b) { matrix
     VEK_EXPORT void name(const char *format, ...) {                                \
         va_list args;                                                              \
         va_start(args, format);                                                    \
-        print_message(#name + 3, nullptr, format, args);                           \
+        print_message(&#name[3], nullptr, format, args);                          \
         va_end(args);                                                              \
         if (std::strcmp(#name, "mi_fatal") == 0) std::exit(1);                     \
     }
@@ -126,7 +126,7 @@ VEK_EXPORT void mi_matrix_prod(miMatrix result, miMatrix a, miMatrix b) { matrix
     VEK_EXPORT void name(int number, const char *format, ...) {                    \
         va_list args;                                                              \
         va_start(args, format);                                                    \
-        print_message(#name + 4, &number, format, args);                           \
+        print_message(&#name[4], &number, format, args);                          \
         va_end(args);                                                              \
         if (std::strcmp(#name, "mi_nfatal") == 0) std::exit(1);                    \
     }

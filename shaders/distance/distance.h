@@ -35,11 +35,13 @@ static_assert(offsetof(Params, mode) == 0 && offsetof(Params, references) == 4 &
 
 // Element 0 of the host's array: start-index slots past the first element
 // slot. The count does not enter the lookup; a count of 0 means there is no
-// element to read, and the caller is told so.
+// element to read, and the caller is told so. The start is signed and may
+// reach back before the first slot: the offset is scaled as a signed number.
 inline bool reference_tag(const miArray<miTag> &references, miTag *tag) {
     if (references.count == 0) return false;
     const auto *first = reinterpret_cast<const unsigned char *>(&references.first);
-    std::memcpy(tag, first + static_cast<std::ptrdiff_t>(references.start) * sizeof(miTag), sizeof *tag);
+    constexpr auto slot_bytes = static_cast<std::ptrdiff_t>(sizeof(miTag));
+    std::memcpy(tag, first + static_cast<std::ptrdiff_t>(references.start) * slot_bytes, sizeof *tag);
     return true;
 }
 

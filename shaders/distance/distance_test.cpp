@@ -246,6 +246,9 @@ TEST_F(DistancePlugin, ReferenceIsTheElementAtTheStartIndex) {
         {0, 1},
         {first_spare, 1},  // the count plays no part in the lookup
         {first_spare + 2, 3},
+        // A negative start reaches back into the block: one slot back is the
+        // count's own.
+        {-1, static_cast<int>(reference_tag)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "start " << c.start);
@@ -253,7 +256,7 @@ TEST_F(DistancePlugin, ReferenceIsTheElementAtTheStartIndex) {
         for (auto &tag : block->spare) tag = unknown_tag;
         if (c.start == 0)
             p().references.first = reference_tag;
-        else
+        else if (c.start > 0)
             block->spare[c.start - first_spare] = reference_tag;
         p().references.start = c.start;
         p().references.count = c.count;

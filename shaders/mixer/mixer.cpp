@@ -6,7 +6,7 @@
 using namespace vek;
 using mixer::Params;
 
-extern "C" VEK_EXPORT [[gnu::flatten]] miBoolean Vek_Mixer(miColor *result, miState *state, Params *params) {
+extern "C" [[gnu::flatten]] VEK_EXPORT miBoolean Vek_Mixer(miColor *result, miState *state, Params *params) {
     // The six settings are evaluated on every call, in this order; `reserved`
     // only so that a shader connected to it runs.
     const miInteger mix_mode = eval(state, &params->mix_mode);

@@ -30,6 +30,19 @@ VEK_EXPORT void *probe_phen_eval(miState *state, void *parameter) { return mi_ph
 
 VEK_EXPORT void probe_rotate(float *matrix, float x, float y, float z) { mi_matrix_rotate(matrix, x, y, z); }
 
+// The point conversions and matrix functions, by position: 0 to object, 1 to
+// world, 2 transform by `matrix`; 0 ident, 1 rotate, 2 product of `a` and `b`.
+VEK_EXPORT void probe_point(int which, miVector *out, miVector *in, float *matrix) {
+    if (which == 0) mi_point_to_object(nullptr, out, in);
+    if (which == 1) mi_point_to_world(nullptr, out, in);
+    if (which == 2) mi_point_transform(out, in, matrix);
+}
+VEK_EXPORT void probe_matrix(int which, float *matrix, float *a, float *b) {
+    if (which == 0) mi_matrix_ident(matrix);
+    if (which == 1) mi_matrix_rotate(matrix, 0.5f, 0.25f, 1.0f);
+    if (which == 2) mi_matrix_prod(matrix, a, b);
+}
+
 VEK_EXPORT void probe_percent_info(int percent) { mi_info("%d%% done, %s", percent, "100% sure"); }
 
 VEK_EXPORT void probe_warning_text(const char *text) { mi_warning("%s", text); }

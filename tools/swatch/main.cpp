@@ -22,7 +22,7 @@ namespace {
 bool parse_size(const std::string &text, int &w, int &h) {
     char x = 0, rest = 0;
     return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 &&
-           h > 0 && w <= 16384 && h <= 16384;
+           h > 0 && w <= swatch::max_swatch_side && h <= swatch::max_swatch_side;
 }
 
 int list_plugins(const std::vector<std::string> &search_path) {
@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
     app.add_option("--size", size, "Swatch size WxH in pixels (default 256x256)");
     app.add_option("--rect", rect, "Rectangle of the plane x0 y0 x1 y1 (default 0 0 1 1)")->expected(4);
     app.add_option("--samples", samples, "N: an N x N regular grid of samples per pixel, averaged")
-        ->check(CLI::Range(1, 64));
+        ->check(CLI::Range(1, swatch::max_samples_per_axis));
     app.add_option("--threads", threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
     app.add_option("--set", overrides, "Override one parameter: node.param=value (repeatable)");
     app.add_option("--channel", channel, "Output to write: a node, or node.member of a struct result");

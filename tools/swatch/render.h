@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct Swatch {
     double x0 = 0.0, y0 = 0.0, x1 = 1.0, y1 = 1.0;
     int samples = 1;  // per axis: samples x samples sub-pixel points on a regular grid
 };
+
+// The largest swatch a render takes, per side, and the largest sub-sample grid
+// per axis: the pixel and tile arithmetic stays within int, and a size is
+// refused before anything is allocated for it.
+constexpr int max_swatch_side = 16384;
+constexpr int max_samples_per_axis = 64;
 
 constexpr int tile_size = 16;
 
@@ -92,6 +99,11 @@ template <typename Context>
 Image render(const Swatch &s, std::vector<std::string> channels, int threads,
              const std::function<Context()> &make_context, bool show_progress = false,
              const std::function<void(const Context &)> &each_context = {}) {
+    if (s.width < 1 || s.width > max_swatch_side || s.height < 1 || s.height > max_swatch_side || s.samples < 1 ||
+        s.samples > max_samples_per_axis)
+        throw std::invalid_argument("a swatch is 1 to " + std::to_string(max_swatch_side) +
+                                    " pixels a side, with 1 to " + std::to_string(max_samples_per_axis) +
+                                    " samples per axis");
     // Each tile clears its own pixels: the image's memory is first touched
     // on the render's threads, not zero-filled on one beforehand.
     Image image(s.width, s.height, std::move(channels), Image::Unwritten{});

@@ -3,6 +3,7 @@
 // file's extension.
 #include "tools/swatch/swatch.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,13 @@ host::NetworkError swatch_error(const host::Network &network, const std::string 
     return host::NetworkError(network.file(), "", "", "\"swatch\": " + what);
 }
 
+// A whole number from 1 to `most` as the file wrote it, judged before it is
+// narrowed to an int (a wider one would wrap into range).
+bool whole_from_one_to(const nlohmann::json &v, int most) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() >= 1 && v.get<std::uint64_t>() <= std::uint64_t(most);
+    return v.is_number_integer() && v.get<std::int64_t>() >= 1 && v.get<std::int64_t>() <= most;
+}
+
 }  // namespace
 
 Swatch swatch_from_document(const host::Network &network, Swatch base) {
@@ -47,9 +55,10 @@ Swatch swatch_from_document(const host::Network &network, Swatch base) {
         const std::string &key = it.key();
         const auto &v = it.value();
         if (key == "size") {
-            if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
-                v[0].get<int>() <= 0 || v[1].get<int>() <= 0)
-                throw swatch_error(network, "\"size\" must be [width, height], two positive whole numbers");
+            if (!v.is_array() || v.size() != 2 || !whole_from_one_to(v[0], max_swatch_side) ||
+                !whole_from_one_to(v[1], max_swatch_side))
+                throw swatch_error(network, "\"size\" must be [width, height], two whole numbers from 1 to " +
+                                                std::to_string(max_swatch_side));
             base.width = v[0].get<int>();
             base.height = v[1].get<int>();
         } else if (key == "rect") {
@@ -62,8 +71,9 @@ Swatch swatch_from_document(const host::Network &network, Swatch base) {
             }
             base.x0 = r[0], base.y0 = r[1], base.x1 = r[2], base.y1 = r[3];
         } else if (key == "samples") {
-            if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > 64)
-                throw swatch_error(network, "\"samples\" must be a whole number from 1 to 64");
+            if (!whole_from_one_to(v, max_samples_per_axis))
+                throw swatch_error(network, "\"samples\" must be a whole number from 1 to " +
+                                                std::to_string(max_samples_per_axis));
             base.samples = v.get<int>();
         } else {
             throw swatch_error(network, "unknown key \"" + key + "\" (size, rect, samples)");

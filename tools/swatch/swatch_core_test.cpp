@@ -62,6 +62,24 @@ TEST(SwatchRender, SameBitsWhateverTheThreadCount) {
     }
 }
 
+// A swatch out of bounds is refused before anything is allocated for it
+// (INT_MAX a side would also overflow the tile count).
+TEST(SwatchRender, RefusesSizesAndSampleCountsOutOfBounds) {
+    const std::function<PointHash()> make = [] { return PointHash{}; };
+    struct Case { int width, height, samples; } cases[] = {
+        {max_swatch_side + 1, 1, 1}, {1, std::numeric_limits<int>::max(), 1}, {0, 8, 1},
+        {8, 8, max_samples_per_axis + 1}, {8, 8, 0},
+    };
+    for (const Case &c : cases) {
+        Swatch s;
+        s.width = c.width;
+        s.height = c.height;
+        s.samples = c.samples;
+        EXPECT_THROW(render<PointHash>(s, {"a", "u", "v"}, 1, make), std::invalid_argument)
+            << c.width << " x " << c.height << ", " << c.samples;
+    }
+}
+
 // Writes only its first channel.
 struct FirstChannelOnly {
     void shade(const SamplePoint &, float *out) { out[0] = 0.5f; }

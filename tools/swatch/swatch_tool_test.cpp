@@ -124,6 +124,14 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
         {"bad_size", alpha_network, "--size 12", {"--size"}},
         {"bad_swatch_key", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"size": [0, 3]}})", "",
          {"bad_swatch_key.json", "size"}},
+        // Sizes and sample counts past the renderer's bounds, or so wide they would
+        // wrap into range as an int, are refused before anything is allocated.
+        {"huge_swatch", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"size": [100000, 100000]}})",
+         "", {"huge_swatch.json", "size", "from 1 to 16384"}},
+        {"wrapping_swatch", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"size": [4294967304, 8]}})",
+         "", {"wrapping_swatch.json", "size"}},
+        {"wrapping_samples", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"samples": 4294967297}})",
+         "", {"wrapping_samples.json", "samples", "from 1 to 64"}},
     };
     for (const Case &c : cases) {
         const fs::path net = scratch() / (std::string(c.name) + ".json");
