@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/query_codes.h"
 #include "shaders/replace_alpha/replace_alpha.h"
 #include "tests/support/bits.h"
 #include "tests/support/plugin_fixture.h"
@@ -333,7 +334,7 @@ TEST_F(Binding, QueryForwardsTheFurtherArgumentsItsCodeTakes) {
             for (auto &f : forwarded)
                 if (f == 42) f = static_cast<std::uintptr_t>(number);
             EXPECT_EQ(forwarded, calls[0].extra);
-            EXPECT_EQ(c.code == 4 || c.code == 5 ? 0 : 9, answer) << "the host's answer comes back";
+            EXPECT_EQ(c.code == vek::query_world_to_local || c.code == vek::query_local_to_world ? 0 : 9, answer) << "the host's answer comes back";
         }
     }
 }

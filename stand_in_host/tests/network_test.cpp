@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/plugin_module.h"
 #include "tests/support/bits.h"
@@ -104,17 +105,17 @@ TEST(Network, QueriesAnswerInstanceMatricesAndNothingElse) {
     float channels[17];
     context.shade({0, 0, 0}, 0, 0, channels);  // makes it this thread's context
     const float *m = nullptr;
-    ASSERT_TRUE(mi_query(5, nullptr, ref, &m));
+    ASSERT_TRUE(mi_query(vek::query_local_to_world, nullptr, ref, &m));
     EXPECT_EQ(m, instance->local_to_world);
-    ASSERT_TRUE(mi_query(4, nullptr, ref, &m));
+    ASSERT_TRUE(mi_query(vek::query_world_to_local, nullptr, ref, &m));
     EXPECT_EQ(m, instance->world_to_local);
     miVector p = {3, 4, 0};
     mi_point_transform(&p, &p, const_cast<float *>(m));
     EXPECT_TRUE(same_bits(miVector{0, 0, 0}, p));
     m = nullptr;
     EXPECT_FALSE(mi_query(6, nullptr, ref, &m));
-    EXPECT_FALSE(mi_query(5, nullptr, ref, nullptr)) << "no place for the answer";
-    EXPECT_FALSE(mi_query(5, nullptr, 99, &m));
+    EXPECT_FALSE(mi_query(vek::query_local_to_world, nullptr, ref, nullptr)) << "no place for the answer";
+    EXPECT_FALSE(mi_query(vek::query_local_to_world, nullptr, 99, &m));
     EXPECT_EQ(m, nullptr);
 }
 
@@ -391,11 +392,11 @@ TEST(Network, InstancesScaleThenTurnThenMove) {
         const auto &r = *static_cast<const ProbeResult *>(context.node_result(0));
         EXPECT_TRUE(near(r.object_point, c.local)) << text(r.object_point);
         const float *m = nullptr;
-        ASSERT_TRUE(mi_query(5, nullptr, net->instance_tag("ref"), &m));
+        ASSERT_TRUE(mi_query(vek::query_local_to_world, nullptr, net->instance_tag("ref"), &m));
         miVector p = c.local;
         mi_point_transform(&p, &p, const_cast<float *>(m));
         EXPECT_TRUE(near(p, c.world)) << "local to world: " << text(p);
-        ASSERT_TRUE(mi_query(4, nullptr, net->instance_tag("ref"), &m));
+        ASSERT_TRUE(mi_query(vek::query_world_to_local, nullptr, net->instance_tag("ref"), &m));
         p = c.world;
         mi_point_transform(&p, &p, const_cast<float *>(m));
         EXPECT_TRUE(near(p, c.local)) << "world to local: " << text(p);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network.h"
 #include "tests/support/bits.h"
@@ -156,7 +157,7 @@ TEST(MatrixServices, RotationKeptInAShadingContextFollowsTheAngles) {
 
 TEST(Queries, AnswerNothingOutsideAShadingContext) {
     const float *matrix = nullptr;
-    EXPECT_EQ(mi_query(5, nullptr, 1, &matrix), 0);
+    EXPECT_EQ(mi_query(vek::query_local_to_world, nullptr, 1, &matrix), 0);
     EXPECT_EQ(matrix, nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/export.h"
 #include "host/host_functions.h"
+#include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
 
 namespace {
@@ -63,8 +64,8 @@ VEK_EXPORT void mi_matrix_prod(miMatrix result, miMatrix a, miMatrix b) {
 }
 VEK_EXPORT miBoolean mi_query(int code, miState *, miTag, void *result, ...) {
     count(vek::slot_mi_query);
-    if (code != 4 && code != 5) return 0;
-    *static_cast<const float **>(result) = code == 5 ? local_to_world : world_to_local;
+    if (code != vek::query_world_to_local && code != vek::query_local_to_world) return 0;
+    *static_cast<const float **>(result) = code == vek::query_local_to_world ? local_to_world : world_to_local;
     return miTRUE;
 }
 

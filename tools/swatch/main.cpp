@@ -64,7 +64,13 @@ int main(int argc, char **argv) {
     app.add_flag("--list", list, "List every plug-in found with its declared parameters");
     app.add_option("--gallery", gallery_dir, "Render the gallery into this folder (default <build>/gallery)");
     app.add_flag("-q,--quiet", quiet, "No progress line");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        // Help is an answer; a bad command line is bad input like any other and
+        // exits with 1, whatever code the parser gives its kind of fault.
+        return app.exit(e) == 0 ? 0 : 1;
+    }
 
     const std::vector<std::string> search_path = plugin_dirs.empty() ? swatch::default_search_path() : plugin_dirs;
     try {

@@ -278,7 +278,7 @@ TEST(SwatchTool, SampleCountsUpTo64) {
             EXPECT_EQ(r.code, 0) << r.out;
             EXPECT_TRUE(fs::exists(out));
         } else {
-            EXPECT_NE(r.code, 0) << r.out;
+            EXPECT_EQ(r.code, 1) << r.out;
             EXPECT_NE(r.out.find("samples"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(out));
         }
