@@ -1,0 +1,47 @@
+// The scene renderer's film: N x N samples per pixel on a fixed regular
+// pattern, rendered in tiles over oneTBB, one set of shading contexts per
+// thread made once, so a sample allocates nothing and takes no lock, and every
+// pixel is a function of its own samples alone: the same bits for any thread
+// count.
+//
+// Channels: the lit image R, G, B, A; the raw output of each material,
+// "shader.<channel>" (the union over the scene's materials, 0 where a hit's
+// material lacks one); then Z (the ray's distance, infinite on a miss), N.X,
+// N.Y, N.Z (world normal), P.X, P.Y, P.Z (world position) and id (the hit
+// instance's tag, 0 on a miss). R, G, B, A and the raw outputs average the
+// samples; Z, N, P and id are those of the sample nearest the pixel's centre,
+// since an average of two surfaces' depths or ids is neither.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "scene/scene.h"
+#include "tools/swatch/image.h"
+
+namespace vek::render {
+
+// Bounds checked before the film is allocated.
+constexpr int max_image_side = 16384;
+constexpr int max_samples = 64;                      // per axis
+constexpr std::size_t max_film_bytes = 4ull << 30;  // the float image held in memory
+
+struct RenderError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+    int width = 640;
+    int height = 480;
+    int samples = 1;   // per axis
+    int threads = 0;   // 0: as many as the machine has
+    bool unlit = false;  // the material's colour exactly as computed, no lights
+};
+
+// Throws RenderError for settings out of bounds (before anything is allocated).
+void check_settings(const scene::Scene &scene, const Settings &settings);
+
+swatch::Image render_scene(const scene::Scene &scene, const Settings &settings);
+
+}  // namespace vek::render
