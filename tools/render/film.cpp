@@ -2,6 +2,7 @@
 // regular N x N pattern, shaded by the thread's own SurfaceShader.
 #include "tools/render/film.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,16 +20,49 @@ namespace {
 constexpr int tile_size = 16;
 // After R, G, B, A and the raw outputs: Z, N.X, N.Y, N.Z, P.X, P.Y, P.Z, id.
 constexpr int geometry_channels = 8;
+// How far past a see-through surface the ray goes on, relative to its distance.
+constexpr float layer_margin = 1e-4f;
 
 // One thread's working set, made on its first tile.
 struct Worker {
     SurfaceShader shader;
     std::vector<float> sums;   // R, G, B, A and the raw outputs, summed over a pixel's samples
     std::vector<float> raw;    // one sample's raw outputs
+    std::vector<float> behind;  // the raw outputs of the surfaces behind the first, not kept
     Worker(const scene::Scene &s, const scene::RayCaster &c, const std::vector<MaterialLayout> &l, bool unlit,
            std::size_t raw_count)
-        : shader(s, c, l, unlit), sums(4 + raw_count), raw(raw_count) {}
+        : shader(s, c, l, unlit), sums(4 + raw_count), raw(raw_count), behind(raw_count) {}
 };
+
+// The layers behind a first hit whose shader set an opacity, composited front
+// to back into `rgba` (which holds the first layer's colour): each colour
+// channel weighted by the opacity's matching channel and by what the layers
+// in front let through; the background behind the last layer.
+void composite(const scene::Scene &scene, const scene::RayCaster &caster, Worker &w, scene::Ray ray,
+               scene::Hit hit, const miColor &first_opacity, float *rgba) {
+    float sum[4] = {0, 0, 0, 0};
+    float through[4] = {1, 1, 1, 1};
+    float layer[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    miColor opacity = first_opacity;
+    for (int depth = 1;; ++depth) {
+        const float o[4] = {opacity.r, opacity.g, opacity.b, opacity.a};
+        for (int c = 0; c < 4; ++c) {
+            sum[c] += through[c] * o[c] * layer[c];
+            through[c] *= 1 - o[c];
+        }
+        if (depth == max_layers || (through[0] <= 0 && through[1] <= 0 && through[2] <= 0 && through[3] <= 0)) break;
+        // On behind this surface, past it by a margin relative to the distance.
+        ray.t_near = hit.t + layer_margin * std::max(1.0f, hit.t);
+        if (!caster.intersect(ray, &hit)) {
+            const float background[4] = {scene.background.r, scene.background.g, scene.background.b,
+                                         scene.background.a};
+            for (int c = 0; c < 4; ++c) sum[c] += through[c] * background[c];
+            break;
+        }
+        if (!w.shader.shade(hit, layer, w.behind.data(), &opacity)) opacity = {1, 1, 1, 1};
+    }
+    std::copy(sum, sum + 4, rgba);
+}
 
 }  // namespace
 
@@ -83,7 +117,9 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
                         const bool found = caster.intersect(ray, &hit);
                         float rgba[4];
                         if (found) {
-                            w.shader.shade(hit, rgba, w.raw.data());
+                            miColor opacity;
+                            if (w.shader.shade(hit, rgba, w.raw.data(), &opacity))
+                                composite(scene, caster, w, ray, hit, opacity, rgba);
                         } else {
                             rgba[0] = scene.background.r, rgba[1] = scene.background.g;
                             rgba[2] = scene.background.b, rgba[3] = scene.background.a;

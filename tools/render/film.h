@@ -11,6 +11,13 @@
 // instance's tag, 0 on a miss). R, G, B, A and the raw outputs average the
 // samples; Z, N, P and id are those of the sample nearest the pixel's centre,
 // since an average of two surfaces' depths or ids is neither.
+//
+// Opacity: where a shader sets the sample's opacity (mi_opacity_set), the ray
+// goes on behind the surface and the surfaces it meets are composited front
+// to back, each colour channel by the opacity's channel, up to max_layers
+// surfaces (what the last lets through is dropped), the background behind the
+// last. A surface whose shader sets none is opaque. The raw outputs and Z, N,
+// P, id are the first surface's; shadow rays treat every surface as opaque.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +33,7 @@ namespace vek::render {
 constexpr int max_image_side = 16384;
 constexpr int max_samples = 64;                      // per axis
 constexpr std::size_t max_film_bytes = 4ull << 30;  // the float image held in memory
+constexpr int max_layers = 16;                       // surfaces composited along one camera ray
 
 struct RenderError : std::runtime_error {
     using std::runtime_error::runtime_error;

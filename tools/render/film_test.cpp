@@ -79,6 +79,45 @@ TEST(Film, LitShadowedUnlitAndBackgroundPixels) {
     EXPECT_EQ(channel(lit, 0, 0, "Z"), std::numeric_limits<float>::infinity());
 }
 
+// A red pane of opacity 0.25 at z = 1 over a blue floor at z = 0 (the left
+// half of the frame only), seen from above, unlit: over the floor
+// 0.25 * red + 0.75 * blue; beside it 0.25 * red + 0.75 * the background.
+TEST(Film, SeeThroughSurfacesCompositeFrontToBack) {
+    const scene::Scene scene = scene::read_scene_text(R"({
+      "camera": { "type": "orthographic", "position": [0, 0, 5], "look_at": [0, 0, 0], "width": 4 },
+      "objects": { "square": { "type": "plane" } },
+      "materials": {
+        "pane": { "nodes": { "c": { "shader": "Vek_Replace_Alpha", "params": {
+                    "input_color": [1, 0, 0, 1], "set_opacity": true, "opacity": 0.25 } } }, "output": "c" },
+        "blue": { "nodes": { "c": { "shader": "Vek_Replace_Alpha", "params": { "input_color": [0, 0, 1, 1] } } },
+                  "output": "c" }
+      },
+      "instances": {
+        "pane": { "object": "square", "material": "pane", "translate": [0, 0, 1], "scale": [3, 3, 1] },
+        "floor": { "object": "square", "material": "blue", "translate": [-1, 0, 0], "scale": [1, 3, 1] }
+      },
+      "background": [0, 0.5, 0.5, 0.5]
+    })", "layers.json", {{VEK_PLUGIN_DIR}});
+    Settings settings;
+    settings.width = settings.height = 40;
+    settings.unlit = true;
+    const swatch::Image image = render_scene(scene, settings);
+    const struct {
+        const char *name;
+        int x;
+        float rgba[4];
+    } cases[] = {
+        {"over the floor", 10, {0.25f, 0, 0.75f, 1}},
+        {"over the background", 30, {0.25f, 0.75f * 0.5f, 0.75f * 0.5f, 0.25f + 0.75f * 0.5f}},
+    };
+    const char *names[4] = {"R", "G", "B", "A"};
+    for (const auto &c : cases)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(channel(image, c.x, 20, names[i]), c.rgba[i]) << c.name << " " << names[i];
+    // The geometry channels are the pane's, the first surface.
+    EXPECT_EQ(channel(image, 10, 20, "id"), 1.0f);
+    EXPECT_EQ(channel(image, 10, 20, "shader.R"), 1.0f);
+}
+
 TEST(Film, SameBitsForAnyThreadCount) {
     const scene::Scene scene = test_scene();
     Settings settings;

@@ -60,11 +60,13 @@ SurfaceShader::SurfaceShader(const scene::Scene &scene, const scene::RayCaster &
     output_.assign(most, 0.0f);
 }
 
-void SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw) {
+bool SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw, miColor *opacity) {
     const int material = scene_.instances[hit.instance].material;
     const MaterialLayout &layout = layouts_[material];
     const host::SurfaceHit surface{hit.point, static_cast<miTag>(hit.instance + 1), hit.u, hit.v, hit.object_point};
-    contexts_[material]->shade(surface, output_.data());
+    host::ShadingContext &context = *contexts_[material];
+    const bool opacity_set = context.shade(surface, output_.data());
+    if (opacity_set) *opacity = context.opacity();
 
     std::fill(raw, raw + raw_count_, 0.0f);
     for (std::size_t i = 0; i < layout.film_channel.size(); ++i) raw[layout.film_channel[i]] = output_[i];
@@ -72,7 +74,7 @@ void SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw) {
     const float colour[4] = {pick(layout.r, 0), pick(layout.g, 0), pick(layout.b, 0), pick(layout.a, 1)};
     if (unlit_) {
         std::copy(colour, colour + 4, rgba);
-        return;
+        return opacity_set;
     }
 
     float light[3] = {scene_.ambient.r, scene_.ambient.g, scene_.ambient.b};
@@ -103,6 +105,7 @@ void SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw) {
     rgba[1] = colour[1] * light[1];
     rgba[2] = colour[2] * light[2];
     rgba[3] = 1;
+    return opacity_set;
 }
 
 }  // namespace vek::render

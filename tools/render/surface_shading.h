@@ -24,8 +24,9 @@ public:
     SurfaceShader(const scene::Scene &scene, const scene::RayCaster &caster, const std::vector<MaterialLayout> &layouts,
                   bool unlit);
     // Shades one hit: rgba the lit (or unlit) colour, raw the film's raw
-    // outputs (every one written).
-    void shade(const scene::Hit &hit, float *rgba, float *raw);
+    // outputs (every one written). Returns true, with the colour in
+    // `opacity`, when a shader set the sample's opacity.
+    bool shade(const scene::Hit &hit, float *rgba, float *raw, miColor *opacity);
 
 private:
     const scene::Scene &scene_;
