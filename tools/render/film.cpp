@@ -66,12 +66,22 @@ void composite(const scene::Scene &scene, const scene::RayCaster &caster, Worker
 
 }  // namespace
 
+Region covered_region(const Settings &s) {
+    const Region &r = s.region;
+    return r.x1 > r.x0 || r.y1 > r.y0 ? r : Region{0, 0, s.width, s.height};
+}
+
 void check_settings(const scene::Scene &scene, const Settings &s) {
     if (s.width < 1 || s.height < 1 || s.width > max_image_side || s.height > max_image_side)
         throw RenderError("the image size must be 1 to " + std::to_string(max_image_side) + " pixels on each side");
     if (s.samples < 1 || s.samples > max_samples)
         throw RenderError("samples must be 1 to " + std::to_string(max_samples) + " per axis");
     if (s.threads < 0) throw RenderError("threads must not be negative");
+    const Region r = covered_region(s);
+    if (r.x0 < 0 || r.y0 < 0 || r.x1 > s.width || r.y1 > s.height || r.x0 >= r.x1 || r.y0 >= r.y1)
+        throw RenderError("the region " + std::to_string(r.x0) + " " + std::to_string(r.y0) + " " +
+                          std::to_string(r.x1) + " " + std::to_string(r.y1) + " is not a part of the " +
+                          std::to_string(s.width) + " x " + std::to_string(s.height) + " frame");
     std::size_t raw = 0;
     for (const scene::Material &m : scene.materials) raw += m.network->channels().size();
     const std::size_t bytes = std::size_t(s.width) * std::size_t(s.height) * (4 + raw + geometry_channels) * 4;
@@ -93,22 +103,24 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
 
     const scene::RayCaster caster(scene);
     const scene::CameraRays camera(scene.camera, settings.width, settings.height);
-    swatch::Image image(settings.width, settings.height, names, swatch::Image::Unwritten{});
+    const Region region = covered_region(settings);
+    swatch::Image image(region.width(), region.height(), names, swatch::Image::Unwritten{});
     tbb::enumerable_thread_specific<Worker> workers(
         [&] { return Worker(scene, caster, layouts, settings.unlit, raw_count); });
 
     const int n = settings.samples;
     const int centre = n / 2;  // the sample whose Z, N, P and id the pixel keeps
     const float inverse_count = 1.0f / float(n * n);
-    const int tiles_x = (settings.width + tile_size - 1) / tile_size;
-    const int tiles_y = (settings.height + tile_size - 1) / tile_size;
+    const int tiles_x = (region.width() + tile_size - 1) / tile_size;
+    const int tiles_y = (region.height() + tile_size - 1) / tile_size;
     const auto render_tile = [&](int tile) {
         Worker &w = workers.local();
-        const int x0 = (tile % tiles_x) * tile_size, y0 = (tile / tiles_x) * tile_size;
-        const int x1 = std::min(x0 + tile_size, settings.width), y1 = std::min(y0 + tile_size, settings.height);
+        // Tiles in frame coordinates, from the region's top left corner.
+        const int x0 = region.x0 + (tile % tiles_x) * tile_size, y0 = region.y0 + (tile / tiles_x) * tile_size;
+        const int x1 = std::min(x0 + tile_size, region.x1), y1 = std::min(y0 + tile_size, region.y1);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                float *pixel = image.at(x, y);
+                float *pixel = image.at(x - region.x0, y - region.y0);
                 std::fill(w.sums.begin(), w.sums.end(), 0.0f);
                 for (int sy = 0; sy < n; ++sy)
                     for (int sx = 0; sx < n; ++sx) {

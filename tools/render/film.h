@@ -25,6 +25,7 @@
 #include <string>
 
 #include "scene/scene.h"
+#include "tools/render/region_file.h"
 #include "tools/swatch/image.h"
 
 namespace vek::render {
@@ -45,11 +46,16 @@ struct Settings {
     int samples = 1;   // per axis
     int threads = 0;   // 0: as many as the machine has
     bool unlit = false;  // the material's colour exactly as computed, no lights
+    Region region;       // the part of the frame to render; empty: all of it
 };
+
+// The part of the frame a render covers: the settings' region, or the frame.
+Region covered_region(const Settings &settings);
 
 // Throws RenderError for settings out of bounds (before anything is allocated).
 void check_settings(const scene::Scene &scene, const Settings &settings);
 
+// The film of the covered region (its pixel (0, 0) the region's top left).
 swatch::Image render_scene(const scene::Scene &scene, const Settings &settings);
 
 }  // namespace vek::render

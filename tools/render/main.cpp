@@ -35,12 +35,16 @@ int main(int argc, char **argv) {
     std::string scene_file, output, size = "640x480";
     render::Settings settings;
     std::vector<std::string> plugin_dirs;
+    std::vector<int> region;
     app.add_option("scene", scene_file, "Scene file (JSON), or a network file rendered as a swatch scene")->required();
     app.add_option("-o,--output", output, "Output image: .exr (every channel) or .png (the lit image)")->required();
     app.add_option("--size", size, "Image size WxH (default 640x480)");
     app.add_option("--samples", settings.samples, "Samples per pixel along each axis (default 1)");
     app.add_option("--threads", settings.threads, "Threads (default: all)");
     app.add_flag("--unlit", settings.unlit, "The materials' colours exactly as computed, without lights");
+    app.add_option("--region", region, "Render only pixels x0 y0 to x1 y1 (exclusive) into an EXR of that region; "
+                                       "vek_merge joins such files")
+        ->expected(4);
     app.add_option("--plugins", plugin_dirs, "Folders of plug-ins and their declarations (default: the build's)");
     CLI11_PARSE(app, argc, argv);
 
@@ -51,12 +55,21 @@ int main(int argc, char **argv) {
         if (extension != ".exr" && extension != ".png")
             throw render::RenderError(output + ": the output must end in .exr or .png");
         swatch::check_output_path(output);
+        if (!region.empty()) {
+            if (extension != ".exr") throw render::RenderError(output + ": a region is written to an .exr file");
+            settings.region = {region[0], region[1], region[2], region[3]};
+            // An empty region would mean the whole frame: refuse it here.
+            if (region[2] <= region[0] || region[3] <= region[1])
+                throw render::RenderError("--region must be x0 y0 x1 y1 with x0 < x1 and y0 < y1");
+        }
         scene::ReadOptions options;
         options.search_path = plugin_dirs.empty() ? swatch::default_search_path() : plugin_dirs;
         const scene::Scene scene = scene::read_scene(scene_file, options);
         render::check_settings(scene, settings);
         const swatch::Image image = render::render_scene(scene, settings);
-        if (extension == ".exr") swatch::write_exr(output, image);
+        if (!region.empty())
+            render::write_region_exr(output, image, settings.width, settings.height, settings.region);
+        else if (extension == ".exr") swatch::write_exr(output, image);
         else swatch::write_png(output, image);
     } catch (const std::exception &e) {
         std::cerr << "vek_render: " << e.what() << "\n";

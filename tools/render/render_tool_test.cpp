@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path tool = fs::path(VEK_BINARY_DIR) / "bin" / "vek_render";
+const fs::path bin = fs::path(VEK_BINARY_DIR) / "bin";
 
 fs::path scratch() {
     const fs::path dir = fs::path(VEK_BINARY_DIR) / "render_tool_test";
@@ -29,8 +30,9 @@ struct ToolRun {
     std::string out;  // standard output and standard error together
 };
 
-ToolRun run(const std::string &args) {
-    const std::string command = "cd '" + scratch().string() + "' && '" + tool.string() + "' " + args + " 2>&1";
+ToolRun run(const std::string &args, const char *program = "vek_render") {
+    const std::string command =
+        "cd '" + scratch().string() + "' && '" + (bin / program).string() + "' " + args + " 2>&1";
     ToolRun r;
     FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -81,6 +83,8 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json -o out.exr --size 99999999999x2", "--size must be WxH"},
         {"good.json -o out.exr --size 20000x20", "image size"},
         {"good.json -o out.exr --samples 1000", "samples"},
+        {"good.json -o out.exr --size 8x8 --region 4 4 9 6", "is not a part of the 8 x 8 frame"},
+        {"good.json -o out.exr --region 4 4 2 6", "--region must be x0 y0 x1 y1"},
     };
     for (const auto &c : cases) {
         fs::remove(scratch() / "out.exr");
@@ -91,6 +95,45 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << c.args;
         EXPECT_FALSE(fs::exists(scratch() / "out.tif")) << c.args;
+    }
+}
+
+// A frame split into three regions and merged has the bits of the frame
+// rendered in one go; regions that overlap, leave a gap or come from another
+// frame are refused without output.
+TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
+    const std::string scene = "'" + std::string(VEK_SOURCE_DIR) + "/scenes/shader_ball.json' --samples 2";
+    const std::string ball = scene + " --size 40x30";
+    ASSERT_EQ(run(ball + " -o full.exr").code, 0);
+    const char *regions[] = {"0 0 40 13", "0 13 25 30", "25 13 40 30"};
+    for (int i = 0; i < 3; ++i) {
+        const ToolRun r = run(ball + " --region " + regions[i] + " -o part" + std::to_string(i) + ".exr");
+        ASSERT_EQ(r.code, 0) << r.out;
+    }
+    fs::remove(scratch() / "merged.exr");
+    ToolRun r = run("part0.exr part1.exr part2.exr -o merged.exr", "vek_merge");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const swatch::Image full = swatch::read_exr((scratch() / "full.exr").string());
+    const swatch::Image merged = swatch::read_exr((scratch() / "merged.exr").string());
+    EXPECT_EQ(merged.channels, full.channels);
+    ASSERT_EQ(merged.pixels.size(), full.pixels.size());
+    EXPECT_EQ(std::memcmp(merged.pixels.data(), full.pixels.data(), full.pixels.size() * sizeof(float)), 0);
+
+    ASSERT_EQ(run(scene + " --size 40x31 --region 0 0 40 13 -o other.exr").code, 0);
+    const struct {
+        std::string args, expected;
+    } faults[] = {
+        {"part0.exr part1.exr -o out.exr", "is in no region"},
+        {"part0.exr part0.exr part1.exr part2.exr -o out.exr", "part0.exr: overlaps another region"},
+        {"other.exr part1.exr part2.exr -o out.exr", "part1.exr: a frame of another size"},
+        {"part0.exr missing.exr -o out.exr", "cannot read missing.exr"},
+    };
+    for (const auto &f : faults) {
+        fs::remove(scratch() / "out.exr");
+        r = run(f.args, "vek_merge");
+        EXPECT_EQ(r.code, 1) << f.args;
+        EXPECT_NE(r.out.find(f.expected), std::string::npos) << f.args << "\n  gave: " << r.out;
+        EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.args;
     }
 }
 
