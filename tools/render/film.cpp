@@ -11,6 +11,7 @@
 #include <tbb/task_arena.h>
 
 #include "scene/camera.h"
+#include "tools/render/progress.h"
 #include "tools/render/surface_shading.h"
 
 namespace vek::render {
@@ -113,6 +114,7 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
     const float inverse_count = 1.0f / float(n * n);
     const int tiles_x = (region.width() + tile_size - 1) / tile_size;
     const int tiles_y = (region.height() + tile_size - 1) / tile_size;
+    ProgressBar progress(settings.progress, tiles_x * tiles_y);
     const auto render_tile = [&](int tile) {
         Worker &w = workers.local();
         // Tiles in frame coordinates, from the region's top left corner.
@@ -157,11 +159,13 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
                     }
                 for (std::size_t c = 0; c < geometry_at; ++c) pixel[c] = w.sums[c] * inverse_count;
             }
+        progress.tile_done();
     };
     tbb::task_arena arena(settings.threads > 0 ? settings.threads : tbb::task_arena::automatic);
     arena.execute([&] {
         tbb::parallel_for(0, tiles_x * tiles_y, render_tile);
     });
+    progress.finish();
     return image;
 }
 

@@ -47,6 +47,7 @@ struct Settings {
     int threads = 0;   // 0: as many as the machine has
     bool unlit = false;  // the material's colour exactly as computed, no lights
     Region region;       // the part of the frame to render; empty: all of it
+    bool progress = false;  // a progress bar on standard error once the render runs past a second
 };
 
 // The part of the frame a render covers: the settings' region, or the frame.

@@ -36,6 +36,7 @@ int main(int argc, char **argv) {
     render::Settings settings;
     std::vector<std::string> plugin_dirs;
     std::vector<int> region;
+    bool quiet = false;
     app.add_option("scene", scene_file, "Scene file (JSON), or a network file rendered as a swatch scene")->required();
     app.add_option("-o,--output", output, "Output image: .exr (every channel) or .png (the lit image)")->required();
     app.add_option("--size", size, "Image size WxH (default 640x480)");
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
                                        "vek_merge joins such files")
         ->expected(4);
     app.add_option("--plugins", plugin_dirs, "Folders of plug-ins and their declarations (default: the build's)");
+    app.add_flag("-q,--quiet", quiet, "No progress bar");
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -66,6 +68,7 @@ int main(int argc, char **argv) {
         options.search_path = plugin_dirs.empty() ? swatch::default_search_path() : plugin_dirs;
         const scene::Scene scene = scene::read_scene(scene_file, options);
         render::check_settings(scene, settings);
+        settings.progress = !quiet;
         const swatch::Image image = render::render_scene(scene, settings);
         if (!region.empty())
             render::write_region_exr(output, image, settings.width, settings.height, settings.region);
