@@ -75,6 +75,15 @@ struct NetworkError : std::runtime_error {
     std::string file, node, parameter, problem;
 };
 
+constexpr miTag object_tag = 1;
+
+struct Instance {
+    std::string name;
+    miTag tag = 0;
+    float local_to_world[16];
+    float world_to_local[16];
+};
+
 struct LoadOptions {
     std::vector<std::string> search_path;  // directories holding plug-ins and their .mi files
     std::vector<std::string> overrides;    // "node.parameter=value"
@@ -82,7 +91,7 @@ struct LoadOptions {
     // A scene's instances, when the network is one of its materials: they
     // replace the file's "instances" and "object" (which are then refused),
     // every one of them may be referenced, and tags must run 1, 2, ... in order.
-    const std::vector<struct Instance> *scene_instances = nullptr;
+    const std::vector<Instance> *scene_instances = nullptr;
 };
 
 // One float channel of the chosen output.
@@ -91,15 +100,6 @@ struct Channel {
                         // number; "<member>.R" ... or "<member>" for the members of a struct
     int offset = 0;     // bytes from the start of the output node's result record
     ValueType type = ValueType::scalar;  // scalar: a float; integer / boolean / tag: converted to float
-};
-
-constexpr miTag object_tag = 1;
-
-struct Instance {
-    std::string name;
-    miTag tag = 0;
-    float local_to_world[16];
-    float world_to_local[16];
 };
 
 class Network;
