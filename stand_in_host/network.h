@@ -41,6 +41,10 @@
 // (an instance name, "=grid.value"); "r g b" or "x y z" with blanks is read as a
 // list of numbers.
 //
+// A scene (camera, objects, instances, materials, lights) extends this format;
+// see scene-format.md beside this file. A material of a scene is a network
+// loaded with the scene's instances (LoadOptions::scene_instances).
+//
 // Spaces: the host's internal space is world space. The swatch is the object
 // being shaded (tag object_tag), placed by "object"; mi_point_to_object carries
 // a point by its world-to-local matrix. Instances get tags from 2 on, in file
@@ -71,10 +75,23 @@ struct NetworkError : std::runtime_error {
     std::string file, node, parameter, problem;
 };
 
+constexpr miTag object_tag = 1;
+
+struct Instance {
+    std::string name;
+    miTag tag = 0;
+    float local_to_world[16];
+    float world_to_local[16];
+};
+
 struct LoadOptions {
     std::vector<std::string> search_path;  // directories holding plug-ins and their .mi files
     std::vector<std::string> overrides;    // "node.parameter=value"
     std::string output;                    // replaces the file's "output" when not empty
+    // A scene's instances, when the network is one of its materials: they
+    // replace the file's "instances" and "object" (which are then refused),
+    // every one of them may be referenced, and tags must run 1, 2, ... in order.
+    const std::vector<Instance> *scene_instances = nullptr;
 };
 
 // One float channel of the chosen output.
@@ -85,16 +102,17 @@ struct Channel {
     ValueType type = ValueType::scalar;  // scalar: a float; integer / boolean / tag: converted to float
 };
 
-constexpr miTag object_tag = 1;
-
-struct Instance {
-    std::string name;
-    miTag tag = 0;
-    float local_to_world[16];
-    float world_to_local[16];
-};
-
 class Network;
+
+// Where a ray met a scene instance, as a material is shaded there: the point in
+// internal (world) space, the instance hit, the surface's texture coordinates
+// and the point in that instance's object space.
+struct SurfaceHit {
+    miVector point;
+    miTag instance;
+    float u, v;
+    miVector object_point;
+};
 
 // One thread's shading state: the miState the plug-ins see, the texture-space
 // list and one result record per node, all prepared once. Create one per thread
@@ -112,6 +130,10 @@ public:
     // by value, in registers: a renderer has usually just written it, and a
     // wide load of narrow stores stalls.
     bool shade(miVector point, float u, float v, float *channels);
+    // The same at a hit of a scene: the hit instance is the current instance,
+    // texture space 0 is (u, v, 0) and texture space 1 the point in object
+    // space. For networks loaded with scene_instances.
+    bool shade(const SurfaceHit &hit, float *channels);
     const miColor &opacity() const;
 
     // The raw result record of a node as its last run left it (inspection, tests).

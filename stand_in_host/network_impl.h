@@ -64,6 +64,7 @@ struct Network::Impl {
     std::vector<std::unique_ptr<Node>> nodes;
     std::unordered_map<std::string, int> node_by_name;  // index into nodes
     std::vector<Instance> instances;  // instances[tag - 1]
+    bool scene_instances = false;     // a scene's instances, not the swatch object and the file's
     int output = -1;
     std::string output_member;
     int output_offset = 0;
@@ -90,7 +91,7 @@ struct Network::Impl {
 struct ShadingContext::Impl {
     miState state;  // first: the plug-ins' state address is this record's
     const Network::Impl *network = nullptr;
-    miVector tex_list[1];
+    miVector tex_list[2];  // (u, v, 0); at a scene's hit also the object-space point
     miColor opacity{1, 1, 1, 1};
     bool opacity_set = false;
     std::vector<std::uint32_t> results;

@@ -137,6 +137,17 @@ public:
 
 private:
     void instances(const json &doc, const Where &top) {
+        if (options_.scene_instances) {
+            for (const char *key : {"instances", "object"})
+                if (doc.contains(key))
+                    top.at_parameter(key).fail("a scene's material takes the scene's instances; it has none of its own");
+            for (std::size_t i = 0; i < options_.scene_instances->size(); ++i)
+                if ((*options_.scene_instances)[i].tag != static_cast<miTag>(i + 1))
+                    top.fail("the scene's instance tags must run 1, 2, ... in order");
+            net_.instances = *options_.scene_instances;
+            net_.scene_instances = true;
+            return;
+        }
         Instance object;
         object.name = "(swatch object)";
         object.tag = object_tag;
@@ -252,7 +263,7 @@ private:
         if (!value.is_string()) where.fail("expected a tag (the name of an instance), got " + shown(value));
         const std::string name = value.get<std::string>();
         for (const auto &instance : net_.instances)
-            if (instance.name == name && instance.tag != object_tag) return instance.tag;
+            if (instance.name == name && (net_.scene_instances || instance.tag != object_tag)) return instance.tag;
         where.fail("unknown instance \"" + name + "\"");
     }
 

@@ -7,27 +7,11 @@
 
 namespace vek::host {
 
-ShadingContext::ShadingContext(const Network &network) : impl_(std::make_unique<Impl>()) {
-    Impl &c = *impl_;
-    std::memset(&c.state, 0, sizeof c.state);
-    c.network = &network.impl();
-    c.results.assign(c.network->result_words, 0);
-    c.tex_list[0] = {0, 0, 0};
-    c.state.tex_list = c.tex_list;
-    c.state.tex_count = 1;
-    c.state.instance = object_tag;
-}
+namespace {
 
-ShadingContext::~ShadingContext() {
-    if (current_context() == impl_.get()) current_context() = nullptr;
-}
-
-bool ShadingContext::shade(miVector point, float u, float v, float *channels) {
-    Impl &c = *impl_;
-    current_context() = &c;
-    c.state.point = point;
-    c.state.instance = object_tag;
-    c.tex_list[0] = {u, v, 0.0f};
+// Runs the output node and copies its channels; both kinds of sample end here,
+// kept inline so the swatch's sample pays no call for the sharing.
+__attribute__((always_inline)) inline bool run_output(ShadingContext::Impl &c, float *channels) {
     c.opacity = {1, 1, 1, 1};
     c.opacity_set = false;
     c.state.shader = nullptr;
@@ -52,6 +36,42 @@ bool ShadingContext::shade(miVector point, float u, float v, float *channels) {
         ++channels;
     }
     return c.opacity_set;
+}
+
+}  // namespace
+
+ShadingContext::ShadingContext(const Network &network) : impl_(std::make_unique<Impl>()) {
+    Impl &c = *impl_;
+    std::memset(&c.state, 0, sizeof c.state);
+    c.network = &network.impl();
+    c.results.assign(c.network->result_words, 0);
+    c.tex_list[0] = {0, 0, 0};
+    c.state.tex_list = c.tex_list;
+    c.state.tex_count = c.network->scene_instances ? 2 : 1;
+    c.state.instance = object_tag;
+}
+
+ShadingContext::~ShadingContext() {
+    if (current_context() == impl_.get()) current_context() = nullptr;
+}
+
+bool ShadingContext::shade(miVector point, float u, float v, float *channels) {
+    Impl &c = *impl_;
+    current_context() = &c;
+    c.state.point = point;
+    c.state.instance = object_tag;
+    c.tex_list[0] = {u, v, 0.0f};
+    return run_output(c, channels);
+}
+
+bool ShadingContext::shade(const SurfaceHit &hit, float *channels) {
+    Impl &c = *impl_;
+    current_context() = &c;
+    c.state.point = hit.point;
+    c.state.instance = hit.instance;
+    c.tex_list[0] = {hit.u, hit.v, 0.0f};
+    c.tex_list[1] = hit.object_point;
+    return run_output(c, channels);
 }
 
 const miColor &ShadingContext::opacity() const { return impl_->opacity; }

@@ -1,0 +1,139 @@
+// OBJ meshes through tinyobjloader: the file is read here (bounded, confined to
+// the scene's folder) and parsed from memory, so material libraries it names
+// are never opened.
+#include "scene/obj_mesh.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <tiny_obj_loader.h>
+
+namespace vek::scene {
+
+namespace fs = std::filesystem;
+
+std::string confined_path(const std::string &folder, const std::string &relative, const std::string &where) {
+    const fs::path given(relative);
+    if (relative.empty() || given.is_absolute())
+        throw SceneError(where + ": the path must be relative to the scene's folder, got \"" + relative + "\"");
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    const fs::path full = fs::weakly_canonical(base / given, ec);
+    if (ec) throw SceneError(where + ": cannot resolve \"" + relative + "\"");
+    // Inside the folder: the base is a prefix of the resolved path, element by element.
+    auto b = base.begin(), f = full.begin();
+    for (; b != base.end(); ++b, ++f)
+        if (f == full.end() || *b != *f)
+            throw SceneError(where + ": \"" + relative + "\" lies outside the scene's folder");
+    return full.string();
+}
+
+namespace {
+
+miVector sub(const miVector &a, const miVector &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+miVector cross(const miVector &a, const miVector &b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+}  // namespace
+
+Mesh read_obj(const std::string &path, const std::string &where) {
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    if (ec) throw SceneError(where + ": cannot read \"" + path + "\"");
+    if (bytes > max_obj_file_bytes)
+        throw SceneError(where + ": \"" + path + "\" is larger than " + std::to_string(max_obj_file_bytes >> 20) +
+                         " MiB");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) throw SceneError(where + ": cannot read \"" + path + "\"");
+
+    tinyobj::ObjReader reader;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    config.vertex_color = false;
+    if (!reader.ParseFromString(text.str(), "", config))
+        throw SceneError(where + ": malformed OBJ \"" + path + "\": " + reader.Error());
+    const tinyobj::attrib_t &attrib = reader.GetAttrib();
+
+    std::size_t corners = 0;
+    for (const auto &shape : reader.GetShapes()) corners += shape.mesh.indices.size();
+    if (corners == 0) throw SceneError(where + ": \"" + path + "\" has no faces");
+    if (corners / 3 > max_mesh_triangles)
+        throw SceneError(where + ": \"" + path + "\" has more than " + std::to_string(max_mesh_triangles) +
+                         " triangles");
+
+    Mesh m;
+    bool missing_normals = false, missing_uvs = false;
+    std::size_t degenerate = 0;
+    const auto position = [&](int i) -> miVector {
+        return {attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]};
+    };
+    for (const auto &shape : reader.GetShapes()) {
+        const auto &indices = shape.mesh.indices;
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const tinyobj::index_t *corner = &indices[t];
+            for (int k = 0; k < 3; ++k)
+                if (corner[k].vertex_index < 0 ||
+                    static_cast<std::size_t>(corner[k].vertex_index) * 3 + 2 >= attrib.vertices.size())
+                    throw SceneError(where + ": \"" + path + "\" has a face with a vertex index out of range");
+            const miVector p[3] = {position(corner[0].vertex_index), position(corner[1].vertex_index),
+                                   position(corner[2].vertex_index)};
+            const miVector n = cross(sub(p[1], p[0]), sub(p[2], p[0]));
+            const float area2 = n.x * n.x + n.y * n.y + n.z * n.z;
+            if (!(area2 > 0) || !std::isfinite(area2)) {
+                ++degenerate;
+                continue;
+            }
+            const float inv = 1.0f / std::sqrt(area2);
+            const miVector face_normal{n.x * inv, n.y * inv, n.z * inv};
+            for (int k = 0; k < 3; ++k) {
+                const int ni = corner[k].normal_index, ti = corner[k].texcoord_index;
+                m.triangles.push_back(static_cast<std::uint32_t>(m.positions.size()));
+                m.positions.push_back(p[k]);
+                if (ni >= 0 && static_cast<std::size_t>(ni) * 3 + 2 < attrib.normals.size()) {
+                    m.normals.push_back({attrib.normals[3 * ni], attrib.normals[3 * ni + 1], attrib.normals[3 * ni + 2]});
+                } else {
+                    missing_normals = true;
+                    m.normals.push_back(face_normal);
+                }
+                if (ti >= 0 && static_cast<std::size_t>(ti) * 2 + 1 < attrib.texcoords.size()) {
+                    m.uvs.push_back(attrib.texcoords[2 * ti]);
+                    m.uvs.push_back(attrib.texcoords[2 * ti + 1]);
+                } else {
+                    missing_uvs = true;
+                    m.uvs.push_back(NAN);  // filled below from the bounds
+                    m.uvs.push_back(NAN);
+                }
+            }
+        }
+    }
+    if (m.triangles.empty()) throw SceneError(where + ": \"" + path + "\" has only degenerate triangles");
+    if (missing_uvs) {
+        miVector lo = m.positions[0], hi = m.positions[0];
+        for (const miVector &p : m.positions) {
+            lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+            hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+        }
+        const float sx = hi.x > lo.x ? hi.x - lo.x : 1, sy = hi.y > lo.y ? hi.y - lo.y : 1;
+        for (std::size_t i = 0; i < m.positions.size(); ++i)
+            if (std::isnan(m.uvs[2 * i])) {
+                m.uvs[2 * i] = (m.positions[i].x - lo.x) / sx;
+                m.uvs[2 * i + 1] = (m.positions[i].y - lo.y) / sy;
+            }
+    }
+    if (missing_normals) std::fprintf(stderr, "warning: %s: \"%s\" lacks normals: face normals used\n", where.c_str(), path.c_str());
+    if (missing_uvs)
+        std::fprintf(stderr, "warning: %s: \"%s\" lacks texture coordinates: projected on x-y\n", where.c_str(),
+                     path.c_str());
+    if (degenerate)
+        std::fprintf(stderr, "warning: %s: \"%s\": %zu degenerate triangles skipped\n", where.c_str(), path.c_str(),
+                     degenerate);
+    return m;
+}
+
+}  // namespace vek::scene
