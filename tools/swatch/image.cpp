@@ -33,6 +33,10 @@ int Image::find(const std::string &name) const {
 
 namespace {
 
+// Deflate's fastest level for the zip compressions: a swatch's floats pack
+// nearly as small as at OpenEXR's default level, in a fraction of the time.
+constexpr int exr_zip_level = 1;
+
 constexpr struct {
     const char *name;
     Imf::Compression compression;
@@ -62,6 +66,7 @@ void write_exr(const std::string &path, int width, int height, const std::vector
             if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
             Imf::Header header(width, height);
             header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
+            header.zipCompressionLevel() = exr_zip_level;
             Imf::FrameBuffer frame;
             for (const ExrChannel &c : channels) {
                 header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));

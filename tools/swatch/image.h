@@ -47,15 +47,16 @@ struct ImageError : std::runtime_error {
 // when complete, so a failed write never leaves a partial image behind.
 
 // The lossless compressions of an EXR, by the name the command line takes.
-// Run-length coding is the default: the fastest to write of those that make
-// a swatch's file smaller than its pixels (benchmarks: the swatch renderer's
-// whole-process figures).
+// None is the default, the fastest to write: a 2048 x 2048 colour swatch in
+// 0.10 s on two threads against 0.24 s for zip (deflate level 1, 27 times
+// smaller), 0.32 s for rle (which packs floats hardly at all), 0.38 s for
+// zips and 0.57 s for piz (benchmarks/whole_process.sh measures them).
 enum class ExrCompression { none, rle, zips, zip, piz };
 ExrCompression exr_compression_by_name(const std::string &name);  // throws ImageError naming the choices
 const char *exr_compression_name(ExrCompression c);
 
 struct ExrOptions {
-    ExrCompression compression = ExrCompression::rle;
+    ExrCompression compression = ExrCompression::none;
     int threads = 0;  // OpenEXR's own pool compressing blocks of lines; 0: none besides the caller
 };
 

@@ -72,8 +72,8 @@ int main(int argc, char **argv) {
     app.add_flag("--list", list, "List every plug-in found with its declared parameters");
     app.add_option("--gallery", gallery_dir, "Render the gallery into this folder (default <build>/gallery)");
     app.add_option("--exr-compression", exr_compression,
-                   "EXR compression, all lossless: rle (default, the fastest that still packs), none, zips, "
-                   "zip, piz");
+                   "EXR compression, all lossless: none (default, the fastest to write), zip (deflate "
+                   "level 1: the fastest that packs well), zips, rle, piz");
     app.add_flag("--timings", timings, "Print the time of each phase (load, render, write) to standard error");
     app.add_flag("-q,--quiet", quiet, "No progress line");
     CLI11_PARSE(app, argc, argv);

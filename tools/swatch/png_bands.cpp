@@ -17,11 +17,11 @@ namespace vek::swatch {
 
 namespace {
 
-// Deflate level 1 with run-length matches only was the fastest setting that
-// still packs a swatch well (benchmarks: a checker at 2048 x 2048 and the
-// gallery's networks, against levels 1 - 6 and the default strategy).
+// Deflate's fastest level: on a 2048 x 2048 checker it costs no more CPU time
+// than run-length matches only (0.53 - 0.66 s against 0.54 - 0.67 s for the
+// whole one-thread command) and packs 3.5 times smaller (335 kB against 1.16 MB).
 constexpr int deflate_level = 1;
-constexpr int deflate_strategy = Z_RLE;
+constexpr int deflate_strategy = Z_DEFAULT_STRATEGY;
 constexpr int raw_deflate_window = -15;  // a raw stream: the zlib header and checksum are written here
 constexpr int deflate_memory_level = 8;
 
