@@ -67,7 +67,10 @@ void PngBands::encode(int band, const unsigned char *pixels) {
     const std::size_t row_bytes = static_cast<std::size_t>(width_) * channels_;
     const int y0 = band * band_rows_;
     const int y1 = std::min(height_, y0 + band_rows_);
-    std::vector<unsigned char> filtered(static_cast<std::size_t>(y1 - y0) * (row_bytes + 1));
+    // The filtered rows and the deflated bytes go through buffers of the
+    // thread's own, kept from band to band; a band keeps only what it packed to.
+    thread_local std::vector<unsigned char> filtered, packed;
+    filtered.resize(static_cast<std::size_t>(y1 - y0) * (row_bytes + 1));
     unsigned char *out = filtered.data();
     for (int y = y0; y < y1; ++y) {
         const unsigned char *row = pixels + static_cast<std::size_t>(y) * row_bytes;
@@ -90,15 +93,15 @@ void PngBands::encode(int band, const unsigned char *pixels) {
     std::unique_ptr<z_stream, int (*)(z_stream *)> end(&z, &deflateEnd);
     // A sync flush adds at most a few bytes beyond the bound of a finished stream.
     constexpr std::size_t flush_margin = 16;
-    b.deflated.resize(deflateBound(&z, filtered.size()) + flush_margin);
+    packed.resize(deflateBound(&z, filtered.size()) + flush_margin);
     z.next_in = filtered.data();
     z.avail_in = static_cast<uInt>(filtered.size());
-    z.next_out = b.deflated.data();
-    z.avail_out = static_cast<uInt>(b.deflated.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
     const bool last = band + 1 == bands();
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (status != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw ImageError("the PNG encoder failed");
-    b.deflated.resize(b.deflated.size() - z.avail_out);
+    b.deflated.assign(packed.begin(), packed.end() - z.avail_out);
     b.done = true;
 }
 
