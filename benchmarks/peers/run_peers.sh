@@ -79,10 +79,12 @@ done
 # Best difference (best of each) and median of the rounds' differences, in ns per sample.
 figure() {  # pattern-times constant-times
   [[ -f "$1" ]] || { echo "-"; return; }
-  paste "$1" "$2" | awk -v n="$size" '
-    { d[NR] = ($1 - $2) * 1e9 / (n * n); if (NR == 1 || $1 < bp) bp = $1; if (NR == 1 || $2 < bc) bc = $2 }
-    END { asort(d); m = NR % 2 ? d[(NR + 1) / 2] : (d[NR / 2] + d[NR / 2 + 1]) / 2
-          printf "%.1f (median %.1f)", (bp - bc) * 1e9 / (n * n), m }'
+  local best_d median_d
+  best_d=$(awk -v n="$size" 'NR == FNR { if (FNR == 1 || $1 < p) p = $1; next } { if (FNR == 1 || $1 < c) c = $1 }
+    END { printf "%.1f", (p - c) * 1e9 / (n * n) }' "$1" "$2")
+  median_d=$(paste "$1" "$2" | awk -v n="$size" '{ print ($1 - $2) * 1e9 / (n * n) }' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  echo "$best_d (median $median_d)"
 }
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 best() { sort -g "$1" | head -1; }
