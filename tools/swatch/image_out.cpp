@@ -3,6 +3,7 @@
 // an opacity other than 1.
 #include "tools/swatch/image_out.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
