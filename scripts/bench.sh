@@ -10,8 +10,8 @@
 #      every core, and whether the two images agree bit for bit;
 #   4. the whole command a user runs (start, load, render, write), 2048 and
 #      4096 square, PNG and EXR, one and two threads (benchmarks/whole_process.sh);
-#   5. with --peers: POV-Ray beside it in the same run (benchmarks/peers/),
-#      installed from Debian when missing.
+#   5. with --peers: POV-Ray and Blender's Cycles beside it in the same run
+#      (benchmarks/peers/), installed from Debian when missing.
 #
 # usage: scripts/bench.sh [--quick] [--peers] [build folder]   (default build-bench)
 #   --quick  fewer repetitions and a smaller swatch, to see that it runs
@@ -31,11 +31,11 @@ build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_swatch >/dev/null
-if [[ $peers == 1 ]] && ! command -v povray >/dev/null; then
+if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
   sudo=()
   [[ $(id -u) != 0 ]] && sudo=(sudo)
   "${sudo[@]}" apt-get update >/dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y povray >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends povray blender >/dev/null
 fi
 
 if [[ $quick == 1 ]]; then
@@ -70,7 +70,7 @@ echo "== the whole command"
 VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/whole_process.sh" --runs $rounds --sizes "$whole_sizes" "$build/bin/vek_swatch"
 if [[ $peers == 1 ]]; then
   echo
-  echo "== beside POV-Ray"
+  echo "== beside POV-Ray and Cycles"
   VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_peers.sh" --size $size --rounds $rounds "$build/bin/vek_swatch"
 fi
 exit "${status:-0}"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# This project's swatch renderer beside POV-Ray, in one run, alternately:
+# This project's swatch renderer beside POV-Ray and Blender's Cycles (when
+# installed), in one run, alternately:
 #   1. ns per sample of each pattern by the difference method: each tool's
 #      pattern less its own constant-colour render of the same image, one
 #      sample (ray) per pixel, one thread held on one CPU; whole commands
 #      timed from outside (a tool's start, parse and output are in both of its
 #      renders and cancel: vek_swatch writes an uncompressed EXR of the same
-#      size either way, POV-Ray writes no file);
+#      size either way, POV-Ray and Blender write no file);
 #   2. the whole command writing one PNG of the 50 x 50 checker, one thread
 #      (held) and two.
 # Figures: the best of the rounds (other work on the machine only adds time)
@@ -34,11 +35,11 @@ patterns=(checker bricks cells waves noise mix_rgb mix_hsv)
 declare -A note=(
   [checker]="same: 50 x 50 cells (ours with soft edges of width 0)"
   [bricks]="same layout; ours 2D bricks, POV-Ray's 3D brick cut by the plane"
-  [cells]="ours 2D random cells, POV-Ray's 3D cells cut by the plane"
-  [waves]="not alike: ours three cosines in double, POV-Ray's one sine of the distance from a centre"
-  [noise]="not alike: ours stripes displaced by two 2D value-noise fields, POV-Ray's one 3D noise (bozo, generator 1)"
-  [mix_rgb]="ours the mixer's normal mode at 0.5 over two patterns through the host, POV-Ray an average of two pigments"
-  [mix_hsv]="POV-Ray has no HSV mix: ours alone"
+  [cells]="ours 2D random cells; POV-Ray's 3D cells cut by the plane; Cycles' 2D Voronoi (jittered, nearest of 9)"
+  [waves]="not alike: ours three cosines in double; POV-Ray one sine of the distance from a centre; Cycles one sine bands"
+  [noise]="not alike: ours stripes displaced by two 2D value-noise fields; POV-Ray one 3D noise (bozo); Cycles one 2D gradient noise, one octave"
+  [mix_rgb]="ours the mixer's normal mode at 0.5 over two patterns through the host; POV-Ray an average of two pigments; Cycles a mix node"
+  [mix_hsv]="POV-Ray has no HSV mix; Cycles' hue blend takes the top's hue, ours mixes all three in HSV"
 )
 
 seconds() {  # runs the command, prints its wall time in seconds
@@ -54,6 +55,14 @@ vek_run() {  # network threads output
   [[ "$2" == 1 ]] && pin=(taskset -c "$cpu")
   seconds "${pin[@]}" "$vek" "$here/vek/$1.json" -o "$3" --size "${size}x${size}" --threads "$2" -q
 }
+blender_run() {  # pattern threads output ("" for none)
+  local pin=()
+  [[ "$2" == 1 ]] && pin=(taskset -c "$cpu")
+  seconds "${pin[@]}" blender -b --factory-startup -noaudio -t "$2" -P "$here/blender/render.py" -- "$1" "$size" "$3"
+}
+have_blender=0
+command -v blender >/dev/null && have_blender=1
+
 pov_run() {  # scene threads output ("" for none)
   local pin=() file=(-F)
   [[ "$2" == 1 ]] && pin=(taskset -c "$cpu")
@@ -69,10 +78,15 @@ for ((round = 1; round <= rounds; ++round)); do
       pov_run "$p" 1 "" >> "$out/pov-$p"
       pov_run constant 1 "" >> "$out/pov-constant-$p"
     fi
+    if [[ $have_blender == 1 ]]; then
+      blender_run "$p" 1 "" >> "$out/cycles-$p"
+      blender_run constant 1 "" >> "$out/cycles-constant-$p"
+    fi
   done
   for t in 1 2; do
     vek_run checker "$t" "$out/v.png" >> "$out/vek-whole-$t"
     pov_run checker "$t" "$out/p.png" >> "$out/pov-whole-$t"
+    [[ $have_blender == 1 ]] && blender_run checker "$t" "$out/b.png" >> "$out/cycles-whole-$t"
   done
 done
 
@@ -92,17 +106,20 @@ best() { sort -g "$1" | head -1; }
 echo "$size x $size, 1 sample per pixel, one thread on CPU $cpu, $rounds rounds alternately; ns per sample"
 echo "(pattern less the same tool's constant colour; best of the rounds, median of the rounds' differences)"
 echo
-echo "| pattern | vek_swatch | POV-Ray $(povray --version 2>&1 | sed -n 's/^POV-Ray \([0-9.]*\).*/\1/p' | head -1) | like for like? |"
-echo "|---|---:|---:|---|"
+echo "| pattern | vek_swatch | POV-Ray | Cycles | like for like? |"
+echo "|---|---:|---:|---:|---|"
 for p in "${patterns[@]}"; do
-  echo "| $p | $(figure "$out/vek-$p" "$out/vek-constant-$p") | $(figure "$out/pov-$p" "$out/pov-constant-$p") | ${note[$p]} |"
+  echo "| $p | $(figure "$out/vek-$p" "$out/vek-constant-$p") | $(figure "$out/pov-$p" "$out/pov-constant-$p") |" \
+    "$(figure "$out/cycles-$p" "$out/cycles-constant-$p") | ${note[$p]} |"
 done
 echo
 echo "Whole command, one PNG of the checker at $size x $size, seconds (median, best):"
 echo
-echo "| threads | vek_swatch | POV-Ray | POV-Ray / vek_swatch (medians) |"
-echo "|---:|---:|---:|---:|"
+echo "| threads | vek_swatch | POV-Ray | Cycles | faster peer / vek_swatch (medians) |"
+echo "|---:|---:|---:|---:|---:|"
 for t in 1 2; do
-  v=$(median "$out/vek-whole-$t") p=$(median "$out/pov-whole-$t")
-  echo "| $t | $v ($(best "$out/vek-whole-$t")) | $p ($(best "$out/pov-whole-$t")) | $(awk -v a="$p" -v b="$v" 'BEGIN { printf "%.1f", a / b }') |"
+  v=$(median "$out/vek-whole-$t") p=$(median "$out/pov-whole-$t") c="-" cb="-"
+  if [[ -f "$out/cycles-whole-$t" ]]; then c=$(median "$out/cycles-whole-$t") cb=$(best "$out/cycles-whole-$t"); fi
+  echo "| $t | $v ($(best "$out/vek-whole-$t")) | $p ($(best "$out/pov-whole-$t")) | $c ($cb) |" \
+    "$(awk -v a="$p" -v c="$c" -v b="$v" 'BEGIN { f = a; if (c != "-" && c + 0 < f) f = c; printf "%.1f", f / b }') |"
 done
