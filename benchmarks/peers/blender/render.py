@@ -55,9 +55,9 @@ def ramp(factor):
 
 
 def checker():
-    # Cycles' checker has two cells per unit of scale: 25 gives 50 x 50 cells over the square.
+    # Cycles' checker scale is cells per unit: 50 x 50 cells over the square.
     t = nodes.new("ShaderNodeTexChecker")
-    t.inputs["Scale"].default_value = 25.0
+    t.inputs["Scale"].default_value = 50.0
     t.inputs["Color1"].default_value, t.inputs["Color2"].default_value = blue, light
     links.new(coords.outputs["Object"], t.inputs["Vector"])
     return t.outputs["Color"]
