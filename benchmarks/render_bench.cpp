@@ -95,7 +95,6 @@ double best(const std::vector<double> &v) { return *std::min_element(v.begin(), 
 
 struct Entry {
     std::string label;       // what is shown
-    std::string reference;   // what other renderers take for the counterpart, ns per sample
     std::unique_ptr<host::Network> net;
     std::vector<double> seconds;  // per round
     std::vector<double> ns;       // per round, ns per sample above that round's constant network
@@ -111,26 +110,15 @@ int figures(const Options &o) {
     const auto constant = bench::load(bench::constant_color_network(), "constant");
 
     std::vector<Entry> entries;
-    auto add = [&](const std::string &label, const std::string &reference, const json &doc,
-                   const std::string &output = "") {
+    auto add = [&](const std::string &label, const json &doc, const std::string &output = "") {
         if (!wanted(o, label)) return;
-        entries.push_back({label, reference, bench::load(doc, label, output), {}, {},
+        entries.push_back({label, bench::load(doc, label, output), {}, {},
                            o.baseline.empty() ? nullptr : bench::load_from(o.baseline, doc, label, output), {}});
-    };
-    auto reference_of = [](int kind, bool distorted) -> std::string {
-        if (distorted) return kind == 0 || kind == 3 ? "45-80 (value noise)" : "";
-        switch (kind) {
-        case 5: return "24 (sine wave)";
-        case 6: case 7: return "10-21 (checker)";
-        case 8: return "28 (random cells)";
-        case 10: case 11: return "14-32 (bricks)";
-        default: return "";
-        }
     };
     for (bool distorted : {false, true})
         for (int kind = 0; kind < grid::pattern_kind_count; ++kind) {
             const std::string stem = std::string(distorted ? "grid_distorted_" : "grid_") + grid::pattern_name(kind);
-            add(stem, reference_of(kind, distorted), bench::gallery_network(stem));
+            add(stem, bench::gallery_network(stem));
         }
     // Blends over the gallery's two patterns; the blend's own share is the
     // network less its two patterns rendered alone.
@@ -138,11 +126,11 @@ int figures(const Options &o) {
     for (bool hsv : {false, true})
         for (int mode : blend_modes) {
             const std::string stem = std::string(hsv ? "mix_hsv_" : "mix_rgb_") + mixer::mix_mode_name(mode);
-            add(stem, hsv ? "33 (HSV blend)" : "5-10 (RGB blend)", bench::gallery_network(stem));
+            add(stem, bench::gallery_network(stem));
         }
     const json pair = bench::gallery_network("mix_rgb_multiply");
-    add("top pattern alone", "", pair, "top.color");
-    add("base pattern alone", "", pair, "base.color");
+    add("top pattern alone", pair, "top.color");
+    add("base pattern alone", pair, "base.color");
 
     std::fprintf(stderr, "rendering %zu networks at %dx%d, %d rounds, one thread, each after the constant network\n",
                  entries.size(), o.size, o.size, o.rounds);
@@ -176,16 +164,15 @@ int figures(const Options &o) {
                         figure(e.seconds) / figure(e.base_seconds));
         return 0;
     }
-    std::printf("%-34s %10s %8s %14s   %s\n", "network", "ns/sample", "median", "blend's share",
-                "other renderers (ns/sample)");
+    // Other renderers are measured beside this one in the same run (scripts/bench.sh --peers).
+    std::printf("%-34s %10s %8s %14s\n", "network", "ns/sample", "median", "blend's share");
     for (const Entry &e : entries) {
         const bool blend = e.label.rfind("mix_", 0) == 0;
         char share[32] = "";
         // The blend alone: its network less its two patterns rendered on their own.
         if (blend && pair_shown)
             std::snprintf(share, sizeof share, "%.1f", figure(e.seconds) - figure(top->seconds) - figure(base->seconds));
-        std::printf("%-34s %10.1f %8.1f %14s   %s\n", e.label.c_str(), figure(e.seconds), median(e.ns), share,
-                    e.reference.c_str());
+        std::printf("%-34s %10.1f %8.1f %14s\n", e.label.c_str(), figure(e.seconds), median(e.ns), share);
     }
     return 0;
 }

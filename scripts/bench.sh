@@ -7,24 +7,41 @@
 #   2. the swatch renderer's figure per sample for each grid kind and blend
 #      (2048 x 2048, 1 sample per pixel, 1 thread, against a constant colour);
 #   3. thread scaling of a gallery network at 1024 x 1024, 1 thread against
-#      every core, and whether the two images agree bit for bit.
+#      every core, and whether the two images agree bit for bit;
+#   4. the whole command a user runs (start, load, render, write), 2048 and
+#      4096 square, PNG and EXR, one and two threads (benchmarks/whole_process.sh);
+#   5. with --peers: POV-Ray and Blender's Cycles beside it in the same run
+#      (benchmarks/peers/), installed from Debian when missing.
 #
-# usage: scripts/bench.sh [--quick] [build folder]   (default build-bench)
+# usage: scripts/bench.sh [--quick] [--peers] [build folder]   (default build-bench)
 #   --quick  fewer repetitions and a smaller swatch, to see that it runs
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-quick=0
-if [[ "${1:-}" == "--quick" ]]; then quick=1; shift; fi
+quick=0 peers=0
+while [[ "${1:-}" == --* ]]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --peers) peers=1 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target vek_bench vek_bench_render >/dev/null
+cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_swatch >/dev/null
+if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
+  sudo=()
+  [[ $(id -u) != 0 ]] && sudo=(sudo)
+  "${sudo[@]}" apt-get update >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends povray blender >/dev/null
+fi
 
 if [[ $quick == 1 ]]; then
-  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256
+  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256 whole_sizes="256 512"
 else
-  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024
+  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024 whole_sizes="2048 4096"
 fi
 
 # One-thread figures are taken on one CPU, the faster one at the start: on a
@@ -48,4 +65,12 @@ echo "== the swatch renderer, per sample"
 echo
 echo "== thread scaling"
 "$build/bin/vek_bench_render" scaling --size $scale_size --rounds $rounds
+echo
+echo "== the whole command"
+VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/whole_process.sh" --runs $rounds --sizes "$whole_sizes" "$build/bin/vek_swatch"
+if [[ $peers == 1 ]]; then
+  echo
+  echo "== beside POV-Ray and Cycles"
+  VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_peers.sh" --size $size --rounds $rounds "$build/bin/vek_swatch"
+fi
 exit "${status:-0}"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
-#include <png.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -17,8 +17,11 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 
 #include "tools/swatch/atomic_write.h"
+#include "tools/swatch/png_bands.h"
+#include "tools/swatch/srgb8.h"
 
 namespace vek::swatch {
 
@@ -28,27 +31,62 @@ int Image::find(const std::string &name) const {
     return -1;
 }
 
-void write_exr(const std::string &path, const Image &image) {
-    if (image.width <= 0 || image.height <= 0 || image.channels.empty())
-        throw ImageError("cannot write " + path + ": empty image");
+namespace {
+
+// Deflate's fastest level for the zip compressions: a swatch's floats pack
+// nearly as small as at OpenEXR's default level, in a fraction of the time.
+constexpr int exr_zip_level = 1;
+
+constexpr struct {
+    const char *name;
+    Imf::Compression compression;
+} exr_compressions[] = {
+    {"none", Imf::NO_COMPRESSION}, {"rle", Imf::RLE_COMPRESSION}, {"zips", Imf::ZIPS_COMPRESSION},
+    {"zip", Imf::ZIP_COMPRESSION},  {"piz", Imf::PIZ_COMPRESSION},
+};
+
+}  // namespace
+
+ExrCompression exr_compression_by_name(const std::string &name) {
+    for (std::size_t i = 0; i < std::size(exr_compressions); ++i)
+        if (name == exr_compressions[i].name) return static_cast<ExrCompression>(i);
+    std::string known;
+    for (const auto &c : exr_compressions) known += std::string(known.empty() ? "" : ", ") + c.name;
+    throw ImageError("unknown EXR compression '" + name + "' (" + known + ")");
+}
+
+const char *exr_compression_name(ExrCompression c) { return exr_compressions[static_cast<int>(c)].name; }
+
+void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
+               const ExrOptions &options) {
+    if (width <= 0 || height <= 0 || channels.empty()) throw ImageError("cannot write " + path + ": empty image");
     write_atomically(path, [&](const std::string &tmp) {
         try {
-            Imf::Header header(image.width, image.height);
-            for (const std::string &name : image.channels) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-            const std::size_t n = image.channel_count();
-            const std::size_t xstride = sizeof(float) * n;
-            const std::size_t ystride = xstride * image.width;
+            // OpenEXR compresses its blocks of lines on its own thread pool.
+            if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
+            Imf::Header header(width, height);
+            header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
+            header.zipCompressionLevel() = exr_zip_level;
             Imf::FrameBuffer frame;
-            for (std::size_t c = 0; c < n; ++c)
-                frame.insert(image.channels[c],
-                             Imf::Slice(Imf::FLOAT, (char *)(image.pixels.data() + c), xstride, ystride));
+            for (const ExrChannel &c : channels) {
+                header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+                frame.insert(c.name, Imf::Slice(Imf::FLOAT, (char *)c.base, c.x_stride, c.x_stride * width));
+            }
             Imf::OutputFile file(tmp.c_str(), header);
             file.setFrameBuffer(frame);
-            file.writePixels(image.height);
+            file.writePixels(height);
         } catch (const std::exception &e) {
             throw ImageError("cannot write " + path + ": " + e.what());
         }
     });
+}
+
+void write_exr(const std::string &path, const Image &image, const ExrOptions &options) {
+    std::vector<ExrChannel> channels;
+    const std::size_t x_stride = sizeof(float) * image.channel_count();
+    for (std::size_t c = 0; c < image.channel_count(); ++c)
+        channels.push_back({image.channels[c], image.pixels.data() + c, x_stride});
+    write_exr(path, image.width, image.height, channels, options);
 }
 
 Image read_exr(const std::string &path) {
@@ -76,20 +114,6 @@ Image read_exr(const std::string &path) {
     }
 }
 
-unsigned char encode_srgb8(float linear) {
-    if (!(linear > 0.0f)) return 0;  // also NaN
-    if (linear >= 1.0f) return 255;
-    const double c = linear;
-    const double e = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return static_cast<unsigned char>(std::lround(std::clamp(e, 0.0, 1.0) * 255.0));
-}
-
-unsigned char encode_linear8(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value >= 1.0f) return 255;
-    return static_cast<unsigned char>(std::lround(static_cast<double>(value) * 255.0));
-}
-
 Image select_channels(const Image &image, const std::vector<std::string> &names) {
     // Every value of every pixel is copied below.
     Image out(image.width, image.height, names, Image::Unwritten{});
@@ -113,78 +137,63 @@ Image select_channels(const Image &image, const std::vector<std::string> &names)
 
 namespace {
 
-struct PngLayout {
-    int r = -1, g = -1, b = -1, a = -1;
-    int grey = -1;
-};
 
-PngLayout png_layout(const Image &image, const std::string &layer) {
-    const std::string prefix = layer.empty() ? "" : layer + ".";
-    PngLayout l;
-    l.r = image.find(prefix + "R");
-    l.g = image.find(prefix + "G");
-    l.b = image.find(prefix + "B");
-    l.a = image.find(prefix + "A");
-    if (l.r >= 0 && l.g >= 0 && l.b >= 0) return l;
-    // A vector shows its x, y, z as red, green, blue.
-    l.r = image.find(prefix + "X");
-    l.g = image.find(prefix + "Y");
-    l.b = image.find(prefix + "Z");
-    l.a = -1;
-    if (l.r >= 0 && l.g >= 0 && l.b >= 0) return l;
-    l = PngLayout{};
-    if (!layer.empty()) l.grey = image.find(layer);
-    else if (image.channel_count() == 1) l.grey = 0;
-    if (l.grey < 0) throw ImageError("no channel or layer '" + layer + "' to show");
-    return l;
+int find_channel(const std::vector<std::string> &channels, const std::string &name) {
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (channels[i] == name) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
 
+PngLayout png_layout(const std::vector<std::string> &channels, const std::string &layer) {
+    const auto find = [&channels](const std::string &name) { return find_channel(channels, name); };
+    const std::string prefix = layer.empty() ? "" : layer + ".";
+    PngLayout l;
+    l.r = find(prefix + "R");
+    l.g = find(prefix + "G");
+    l.b = find(prefix + "B");
+    l.a = find(prefix + "A");
+    if (l.r >= 0 && l.g >= 0 && l.b >= 0) return l;
+    // A vector shows its x, y, z as red, green, blue.
+    l.r = find(prefix + "X");
+    l.g = find(prefix + "Y");
+    l.b = find(prefix + "Z");
+    l.a = -1;
+    if (l.r >= 0 && l.g >= 0 && l.b >= 0) return l;
+    l = PngLayout{};
+    if (!layer.empty()) l.grey = find(layer);
+    else if (channels.size() == 1) l.grey = 0;
+    if (l.grey < 0) throw ImageError("no channel or layer '" + layer + "' to show");
+    return l;
+}
+
+void PngLayout::encode(const float *px, unsigned char *out) const {
+    if (grey >= 0) {
+        out[0] = encode_srgb8(px[grey]);
+        return;
+    }
+    out[0] = encode_srgb8(px[r]);
+    out[1] = encode_srgb8(px[g]);
+    out[2] = encode_srgb8(px[b]);
+    if (a >= 0) out[3] = encode_linear8(px[a]);
+}
+
 void write_png(const std::string &path, const Image &image, const std::string &layer) {
-    const PngLayout l = png_layout(image, layer);
-    const bool grey = l.grey >= 0;
-    const bool alpha = !grey && l.a >= 0;
-    const int per_pixel = grey ? 1 : alpha ? 4 : 3;
-    std::vector<unsigned char> rows(static_cast<std::size_t>(image.width) * image.height * per_pixel);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const float *px = image.at(x, y);
-            unsigned char *out = &rows[(static_cast<std::size_t>(y) * image.width + x) * per_pixel];
-            if (grey) {
-                out[0] = encode_srgb8(px[l.grey]);
-                continue;
-            }
-            out[0] = encode_srgb8(px[l.r]);
-            out[1] = encode_srgb8(px[l.g]);
-            out[2] = encode_srgb8(px[l.b]);
-            if (alpha) out[3] = encode_linear8(px[l.a]);
-        }
-    write_atomically(path, [&](const std::string &tmp) {
-        std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(tmp.c_str(), "wb"), &std::fclose);
-        if (!file) throw ImageError("cannot write " + path);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!info) {
-            png_destroy_write_struct(&png, nullptr);
-            throw ImageError("cannot write " + path + ": out of memory");
-        }
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            throw ImageError("cannot write " + path);
-        }
-        png_init_io(png, file.get());
-        png_set_IHDR(png, info, image.width, image.height, 8,
-                     grey ? PNG_COLOR_TYPE_GRAY : alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-        png_write_info(png, info);
-        for (int y = 0; y < image.height; ++y)
-            png_write_row(png, &rows[static_cast<std::size_t>(y) * image.width * per_pixel]);
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        if (std::fflush(file.get()) != 0) throw ImageError("cannot write " + path);
+    const PngLayout l = png_layout(image.channels, layer);
+    const int per_pixel = l.bytes_per_pixel();
+    std::vector<unsigned char, PixelAllocator<unsigned char>> rows(static_cast<std::size_t>(image.width) * image.height *
+                                                                   per_pixel);
+    PngBands png(image.width, image.height, per_pixel, png_band_rows);
+    // Each band is encoded to bytes, filtered and deflated on its own, on every core.
+    tbb::parallel_for(0, png.bands(), [&](int band) {
+        const int y0 = band * png.band_rows(), y1 = std::min(image.height, y0 + png.band_rows());
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < image.width; ++x)
+                l.encode(image.at(x, y), &rows[(static_cast<std::size_t>(y) * image.width + x) * per_pixel]);
+        png.encode(band, rows.data());
     });
+    png.write(path);
 }
 
 }  // namespace vek::swatch

@@ -45,17 +45,51 @@ struct ImageError : std::runtime_error {
 
 // Both writers go through a temporary file beside the target and rename it
 // when complete, so a failed write never leaves a partial image behind.
-void write_exr(const std::string &path, const Image &image);
+
+// The lossless compressions of an EXR, by the name the command line takes.
+// None is the default, the fastest to write: a 2048 x 2048 colour swatch in
+// 0.10 s on two threads against 0.24 s for zip (deflate level 1, 27 times
+// smaller), 0.32 s for rle (which packs floats hardly at all), 0.38 s for
+// zips and 0.57 s for piz (benchmarks/whole_process.sh measures them).
+enum class ExrCompression { none, rle, zips, zip, piz };
+ExrCompression exr_compression_by_name(const std::string &name);  // throws ImageError naming the choices
+const char *exr_compression_name(ExrCompression c);
+
+struct ExrOptions {
+    ExrCompression compression = ExrCompression::none;
+    int threads = 0;  // OpenEXR's own pool compressing blocks of lines; 0: none besides the caller
+};
+
+// One float channel of an EXR: pixel (x, y) at base + (y * width + x) * x_stride bytes.
+struct ExrChannel {
+    std::string name;
+    const float *base;
+    std::size_t x_stride;
+};
+
+void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
+               const ExrOptions &options = {});
+void write_exr(const std::string &path, const Image &image, const ExrOptions &options = {});
 Image read_exr(const std::string &path);
 
-// The display view of an image: R, G, B (and A when present) of the layer
-// `layer` ("" for the plain channels), or a single channel shown as grey.
-// Colour channels are sRGB-encoded; alpha is stored linearly; both clamped.
-void write_png(const std::string &path, const Image &image, const std::string &layer = "");
+// How a PNG shows a layer of an image: R, G, B (and A when present) of the
+// layer `layer` ("" for the plain channels; X, Y, Z shown as R, G, B), or a
+// single channel shown as grey. Colour channels are sRGB-encoded; alpha is
+// stored linearly; both clamped. Throws ImageError when there is nothing to show.
+struct PngLayout {
+    int r = -1, g = -1, b = -1, a = -1;
+    int grey = -1;
+    int bytes_per_pixel() const { return grey >= 0 ? 1 : a >= 0 ? 4 : 3; }
+    // One pixel's bytes from its channels.
+    void encode(const float *pixel, unsigned char *out) const;
+};
+PngLayout png_layout(const std::vector<std::string> &channels, const std::string &layer);
 
-// sRGB transfer of a linear value clamped to [0, 1], then to 8 bits. NaN gives 0.
-unsigned char encode_srgb8(float linear);
-unsigned char encode_linear8(float value);
+// The rows a PNG's bands hold: a tile row of the renderer, so that a band
+// can be encoded as soon as the render has finished it.
+constexpr int png_band_rows = 16;
+
+void write_png(const std::string &path, const Image &image, const std::string &layer = "");
 
 // Picks the channels of one layer out of an image ("color" -> "color.R", ...),
 // or one channel by its full name.

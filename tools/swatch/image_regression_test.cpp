@@ -88,7 +88,8 @@ TEST_P(ImageRegression, MatchesReference) {
 
     const fs::path reference_file = dir / "reference.exr";
     if (updating()) {
-        write_exr(reference_file.string(), actual);
+        // Kept in the repository: packed.
+        write_exr(reference_file.string(), actual, ExrOptions{ExrCompression::zip});
         std::cout << "reference written: " << reference_file << "\n";
         return;
     }

@@ -1,5 +1,6 @@
 // vek_swatch: renders a shader network of the pack over a swatch of the plane.
 // With no arguments it renders the built-in gallery.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "stand_in_host/network.h"
 #include "stand_in_host/plugin_module.h"
 #include "tools/swatch/gallery.h"
+#include "tools/swatch/image_out.h"
 #include "tools/swatch/swatch.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,10 @@ bool parse_size(const std::string &text, int &w, int &h) {
     char x = 0, rest = 0;
     return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 &&
            h > 0 && w <= swatch::max_swatch_side && h <= swatch::max_swatch_side;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 int list_plugins(const std::vector<std::string> &search_path) {
@@ -43,13 +49,15 @@ int list_plugins(const std::vector<std::string> &search_path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    const auto main_start = std::chrono::steady_clock::now();
     CLI::App app{"Renders a network of the Vek shader pack over a swatch through the stand-in host.\n"
                  "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
     std::string network_file, output, size, channel, gallery_dir;
     std::vector<double> rect;
     std::vector<std::string> overrides, plugin_dirs;
     int samples = 0, threads = 0;
-    bool list = false, quiet = false;
+    std::string exr_compression = swatch::exr_compression_name(swatch::ExrOptions{}.compression);
+    bool list = false, quiet = false, timings = false;
     app.add_option("network", network_file, "Network file (JSON)");
     app.add_option("-o,--output", output, "Output image, .exr (float, every channel) or .png (8-bit sRGB); "
                                           "default <network>.exr in the current folder");
@@ -63,6 +71,10 @@ int main(int argc, char **argv) {
     app.add_option("--plugins", plugin_dirs, "Folder of plug-ins and their declarations (repeatable)");
     app.add_flag("--list", list, "List every plug-in found with its declared parameters");
     app.add_option("--gallery", gallery_dir, "Render the gallery into this folder (default <build>/gallery)");
+    app.add_option("--exr-compression", exr_compression,
+                   "EXR compression, all lossless: none (default, the fastest to write), zip (deflate "
+                   "level 1: the fastest that packs well), zips, rle, piz");
+    app.add_flag("--timings", timings, "Print the time of each phase (load, render, write) to standard error");
     app.add_flag("-q,--quiet", quiet, "No progress line");
     try {
         app.parse(argc, argv);
@@ -95,6 +107,12 @@ int main(int argc, char **argv) {
 
         if (output.empty()) output = fs::path(network_file).stem().string() + ".exr";
         swatch::check_output_path(output);
+        swatch::OutputOptions out;
+        try {
+            out.exr.compression = swatch::exr_compression_by_name(exr_compression);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(std::string("--exr-compression: ") + e.what());
+        }
         host::LoadOptions load;
         load.search_path = search_path;
         load.overrides = overrides;
@@ -109,8 +127,14 @@ int main(int argc, char **argv) {
         if (rect.size() == 4) s.x0 = rect[0], s.y0 = rect[1], s.x1 = rect[2], s.y1 = rect[3];
         if (samples > 0) s.samples = samples;
 
-        const swatch::Image image = swatch::render_network(*network, s, threads, !quiet);
-        for (const std::string &f : swatch::write_image(output, image)) std::cout << "wrote " << f << "\n";
+        const double loaded = seconds_since(main_start);
+
+        swatch::OutputTimes times;
+        const auto files = swatch::render_network_to_file(*network, s, threads, output, out, !quiet, &times);
+        for (const std::string &f : files) std::cout << "wrote " << f << "\n";
+        if (timings)
+            std::fprintf(stderr, "timings: load %.4f s, render %.4f s, write %.4f s, main %.4f s\n", loaded,
+                         times.render, times.write, seconds_since(main_start));
         return 0;
     } catch (const std::exception &e) {
         std::cerr << "vek_swatch: " << e.what() << "\n";

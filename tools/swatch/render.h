@@ -89,45 +89,62 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Renders with one Context per worker thread, made by `make_context` before its
-// first tile. Context::shade(const SamplePoint &, float *out) writes the image's
-// channels for one sub-sample (a channel it leaves alone stays 0); it must not
-// allocate or lock. After the render, `each_context` (when given) sees every
-// thread's Context, so that what a Context noted while shading is read
-// without a pass over the image.
-template <typename Context>
-Image render(const Swatch &s, std::vector<std::string> channels, int threads,
-             const std::function<Context()> &make_context, bool show_progress = false,
-             const std::function<void(const Context &)> &each_context = {}) {
+// One finished tile: the pixels x0 <= x < x1, y0 <= y < y1, interleaved,
+// (y - y0) * (x1 - x0) + (x - x0) times the channel count, valid only while
+// the tile's callback runs.
+struct Tile {
+    int index;
+    int x0, y0, x1, y1;
+    const float *pixels;
+};
+
+// Refuses a swatch out of bounds before anything is allocated for it.
+inline void check_swatch_bounds(const Swatch &s) {
     if (s.width < 1 || s.width > max_swatch_side || s.height < 1 || s.height > max_swatch_side || s.samples < 1 ||
         s.samples > max_samples_per_axis)
         throw std::invalid_argument("a swatch is 1 to " + std::to_string(max_swatch_side) +
                                     " pixels a side, with 1 to " + std::to_string(max_samples_per_axis) +
                                     " samples per axis");
-    // Each tile clears its own pixels: the image's memory is first touched
-    // on the render's threads, not zero-filled on one beforehand.
-    Image image(s.width, s.height, std::move(channels), Image::Unwritten{});
-    const int n_channels = static_cast<int>(image.channel_count());
+}
+
+// Renders tile by tile with one Context per worker thread, made by
+// `make_context` before its first tile, and hands each finished tile to `put`
+// on the thread that shaded it (tiles in parallel, each exactly once).
+// Context::shade(const SamplePoint &, float *out) writes `n_channels` values
+// for one sub-sample (a channel it leaves alone stays 0); it must not
+// allocate or lock. After the render, `each_context` (when given) sees every
+// thread's Context, so that what a Context noted while shading is read
+// without a pass over the image.
+template <typename Context>
+void render_tiles(const Swatch &s, int n_channels, int threads, const std::function<Context()> &make_context,
+                  const std::function<void(const Tile &)> &put, bool show_progress = false,
+                  const std::function<void(const Context &)> &each_context = {}) {
+    check_swatch_bounds(s);
     const int tiles_x = (s.width + tile_size - 1) / tile_size;
     const int tiles_y = (s.height + tile_size - 1) / tile_size;
     const int tiles = tiles_x * tiles_y;
     Progress progress(show_progress, tiles);
     tbb::enumerable_thread_specific<Context> contexts(make_context);
-    // Sub-sample sums live per thread too, so the per-sample path never allocates.
+    // The tile's pixels and the sub-sample sums live per thread, so the
+    // per-sample path never allocates and a tile stays in the cache until
+    // `put` has taken it.
+    const std::size_t tile_values = static_cast<std::size_t>(tile_size) * tile_size * n_channels;
+    tbb::enumerable_thread_specific<std::vector<float>> tile_pixels{std::vector<float>(tile_values)};
     tbb::enumerable_thread_specific<std::vector<double>> sums{std::vector<double>(n_channels)};
     tbb::enumerable_thread_specific<std::vector<float>> samples{std::vector<float>(n_channels)};
 
     auto shade_tile = [&](int tile) {
         Context &ctx = contexts.local();
+        float *pixels = tile_pixels.local().data();
         double *sum = sums.local().data();
         float *one = samples.local().data();
         const int tx = tile % tiles_x, ty = tile / tiles_x;
-        const int xe = std::min(s.width, (tx + 1) * tile_size), ye = std::min(s.height, (ty + 1) * tile_size);
-        const int xb = tx * tile_size;
-        for (int y = ty * tile_size; y < ye; ++y) {
-            std::fill(image.at(xb, y), image.at(xb, y) + static_cast<std::size_t>(xe - xb) * n_channels, 0.0f);
-            for (int x = xb; x < xe; ++x) {
-                float *out = image.at(x, y);
+        const int xb = tx * tile_size, yb = ty * tile_size;
+        const int xe = std::min(s.width, xb + tile_size), ye = std::min(s.height, yb + tile_size);
+        std::fill(pixels, pixels + static_cast<std::size_t>(xe - xb) * (ye - yb) * n_channels, 0.0f);
+        float *out = pixels;
+        for (int y = yb; y < ye; ++y)
+            for (int x = xb; x < xe; ++x, out += n_channels) {
                 if (s.samples == 1) {
                     ctx.shade(sample_point(s, x, y, 0, 0), out);
                     continue;
@@ -141,7 +158,7 @@ Image render(const Swatch &s, std::vector<std::string> channels, int threads,
                 const double count = static_cast<double>(s.samples) * s.samples;
                 for (int c = 0; c < n_channels; ++c) out[c] = static_cast<float>(sum[c] / count);
             }
-        }
+        put(Tile{tile, xb, yb, xe, ye, pixels});
         progress.tile_done();
     };
 
@@ -156,6 +173,24 @@ Image render(const Swatch &s, std::vector<std::string> channels, int threads,
     });
     progress.finish();
     if (each_context) contexts.combine_each(each_context);
+}
+
+// render_tiles into an image of the given channels.
+template <typename Context>
+Image render(const Swatch &s, std::vector<std::string> channels, int threads,
+             const std::function<Context()> &make_context, bool show_progress = false,
+             const std::function<void(const Context &)> &each_context = {}) {
+    check_swatch_bounds(s);
+    // Every tile writes its own pixels: the image's memory is first touched
+    // on the render's threads, not zero-filled on one beforehand.
+    Image image(s.width, s.height, std::move(channels), Image::Unwritten{});
+    const std::size_t n = image.channel_count();
+    const std::function<void(const Tile &)> put = [&image, n](const Tile &t) {
+        const std::size_t row = static_cast<std::size_t>(t.x1 - t.x0) * n;
+        for (int y = t.y0; y < t.y1; ++y)
+            std::copy(t.pixels + (y - t.y0) * row, t.pixels + (y - t.y0 + 1) * row, image.at(t.x0, y));
+    };
+    render_tiles<Context>(s, static_cast<int>(n), threads, make_context, put, show_progress, each_context);
     return image;
 }
 

@@ -82,24 +82,6 @@ Swatch swatch_from_document(const host::Network &network, Swatch base) {
     return base;
 }
 
-namespace {
-
-// One render thread's view of the network: its own shading context, made once.
-struct NetworkSampler {
-    std::unique_ptr<host::ShadingContext> context;
-    int opacity_channel = 0;
-    bool opacity_not_one = false;  // some sample of this thread set an opacity other than 1
-
-    void shade(const SamplePoint &p, float *out) {
-        const bool set = context->shade(p.point, p.uvw.x, p.uvw.y, out);
-        const float opacity = set ? context->opacity().a : 1.0f;
-        out[opacity_channel] = opacity;
-        opacity_not_one |= opacity != 1.0f;
-    }
-};
-
-}  // namespace
-
 Image render_network(const host::Network &network, const Swatch &swatch, int threads, bool progress) {
     std::vector<std::string> names;
     for (const host::Channel &c : network.channels()) names.push_back(c.name);
@@ -129,14 +111,16 @@ Image render_network(const host::Network &network, const Swatch &swatch, int thr
     return arena.execute([&] { return select_channels(image, names); });
 }
 
-std::vector<std::string> image_layers(const Image &image) {
+std::vector<std::string> image_layers(const Image &image) { return image_layers(image.channels); }
+
+std::vector<std::string> image_layers(const std::vector<std::string> &channels) {
     std::vector<std::string> layers;
     auto add = [&](const std::string &l) {
         for (const auto &have : layers)
             if (have == l) return;
         layers.push_back(l);
     };
-    for (const std::string &c : image.channels) {
+    for (const std::string &c : channels) {
         const auto dot = c.rfind('.');
         if (dot != std::string::npos) add(c.substr(0, dot));
         else if (c == "R" || c == "G" || c == "B" || c == "A" || c == "X" || c == "Y" || c == "Z") add("");

@@ -2,6 +2,7 @@
 // the result: what the command line, the gallery and the image tests share.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,21 @@ std::vector<std::string> default_search_path();
 // Anything left out keeps the value of `base`; a bad value throws NetworkError.
 Swatch swatch_from_document(const host::Network &network, Swatch base);
 
+// One render thread's view of the network: its own shading context, made
+// once; the opacity goes to the channel after the network's own.
+struct NetworkSampler {
+    std::unique_ptr<host::ShadingContext> context;
+    int opacity_channel = 0;
+    bool opacity_not_one = false;  // some sample of this thread set an opacity other than 1
+
+    void shade(const SamplePoint &p, float *out) {
+        const bool set = context->shade(p.point, p.uvw.x, p.uvw.y, out);
+        const float opacity = set ? context->opacity().a : 1.0f;
+        out[opacity_channel] = opacity;
+        opacity_not_one |= opacity != 1.0f;
+    }
+};
+
 // Renders the network's chosen output, one float channel per component, plus
 // an "opacity" channel when some shader handed the host an opacity other
 // than 1 (1 where none was set).
@@ -36,6 +52,7 @@ std::vector<std::string> write_image(const std::string &path, const Image &image
 // The layers of an image as PNG shows them: "" for plain R, G, B[, A] or
 // X, Y, Z channels, "<member>" for "<member>.R" ... or a single channel.
 std::vector<std::string> image_layers(const Image &image);
+std::vector<std::string> image_layers(const std::vector<std::string> &channels);
 
 // Throws ImageError unless the extension is one write_image knows.
 void check_output_path(const std::string &path);

@@ -12,10 +12,11 @@
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "tools/swatch/compare.h"
+#include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
+#include "tools/swatch/srgb8.h"
 #include "tools/swatch/render.h"
 
 namespace vek::swatch {
@@ -169,43 +170,73 @@ TEST(SwatchImage, SrgbEncoding) {
     EXPECT_EQ(encode_linear8(0.5f), 128);
 }
 
-// A PNG file as a viewer reads it: 8-bit samples, row by row.
-struct DecodedPng {
-    int width = 0, height = 0, channels = 0, bit_depth = 0;
-    bool srgb = false;  // marked as sRGB-encoded
-    std::vector<unsigned char> samples;
-};
+// The looked-up encoding against the power: on a sweep of the floats in
+// (0, 1), and wherever the byte steps up between two neighbours of the
+// sweep, on every float in between (so every step point is hit exactly).
+TEST(SwatchImage, SrgbLookUpIsTheFormulaAtEveryStep) {
+    constexpr std::uint32_t one_bits = 0x3f800000u, stride = 251;
+    const auto as_float = [](std::uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    int steps = 0;
+    unsigned char before = 0;
+    for (std::uint32_t u = stride; u <= one_bits; u += stride) {
+        const unsigned char now = srgb8_by_formula(as_float(u));
+        ASSERT_EQ(encode_srgb8(as_float(u)), now) << as_float(u);
+        if (now == before) continue;
+        for (std::uint32_t v = u - stride + 1; v < u; ++v)
+            ASSERT_EQ(encode_srgb8(as_float(v)), srgb8_by_formula(as_float(v))) << as_float(v);
+        steps += now - before;
+        before = now;
+    }
+    EXPECT_EQ(steps, 255);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float f : {0.0f, -0.0f, -1.0f, std::nanf(""), -std::nanf(""), inf, -inf, 1.0f, 2.0f,
+                    std::numeric_limits<float>::denorm_min(), std::nextafter(1.0f, 0.0f)})
+        EXPECT_EQ(encode_srgb8(f), srgb8_by_formula(f)) << f;
+}
 
-DecodedPng decode_png(const fs::path &path) {
-    DecodedPng out;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return out;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "cannot decode " << path;
-    } else {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        out.width = static_cast<int>(png_get_image_width(png, info));
-        out.height = static_cast<int>(png_get_image_height(png, info));
-        out.channels = png_get_channels(png, info);
-        out.bit_depth = png_get_bit_depth(png, info);
-        int intent = 0;
-        out.srgb = png_get_sRGB(png, info, &intent) != 0;
-        const std::size_t row_bytes = png_get_rowbytes(png, info);
-        out.samples.resize(row_bytes * out.height);
-        for (int y = 0; y < out.height; ++y) rows.push_back(out.samples.data() + y * row_bytes);
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return out;
+// PNGs are written in bands deflated apart: images of one band, of a band
+// and a row, of several, one pixel wide, flat and noisy, in grey, RGB and
+// RGBA, decode to the bytes the encoding gives each value on its own.
+TEST(SwatchImage, PngBandsDecodeToEachPixelsOwnBytes) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {37, 16}, {5, 17}, {64, 53}, {1, 40}};
+    struct Layout {
+        const char *name;
+        std::vector<std::string> channels;
+    };
+    const Layout layouts[] = {{"grey", {"v"}}, {"rgb", {"R", "G", "B"}}, {"rgba", {"R", "G", "B", "A"}}};
+    std::uint32_t state = 777;
+    for (const Size &size : sizes)
+        for (const Layout &layout : layouts) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + layout.name);
+            Image img(size.width, size.height, layout.channels);
+            for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+                state = state * 1664525u + 1013904223u;
+                // Flat runs in the top third (long matches), noise with values
+                // out of range and NaNs below (no matches).
+                const bool flat = i < img.pixels.size() / 3;
+                img.pixels[i] = flat ? 0.25f : static_cast<float>(state >> 8) / 14000000.0f - 0.1f;
+                if (!flat && state % 97 == 0) img.pixels[i] = std::nanf("");
+            }
+            const fs::path path = scratch(std::string("bands_") + layout.name + ".png");
+            write_png(path.string(), img);
+            const DecodedPng png = decode_png(path);
+            ASSERT_EQ(png.width, size.width);
+            ASSERT_EQ(png.height, size.height);
+            ASSERT_EQ(png.channels, static_cast<int>(layout.channels.size()));
+            std::vector<unsigned char> expected;
+            for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+                const bool alpha = layout.channels.size() == 4 && i % 4 == 3;
+                expected.push_back(alpha ? encode_linear8(img.pixels[i]) : srgb8_by_formula(img.pixels[i]));
+            }
+            EXPECT_EQ(png.samples, expected);
+        }
 }
 
 // Colour is sRGB-encoded on both sides of the curve's linear segment (which

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
+#include "tools/swatch/srgb8.h"
 #include "tools/swatch/swatch.h"
 
 namespace vek::swatch {
@@ -122,6 +124,7 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
         {"unreadable", "", "", {"unreadable.json"}},
         {"bad_override", alpha_network, "--set ra.nothing=1", {"bad_override.json", "ra", "nothing"}},
         {"bad_size", alpha_network, "--size 12", {"--size"}},
+        {"bad_compression", alpha_network, "--exr-compression fast", {"--exr-compression", "fast", "rle"}},
         {"bad_swatch_key", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"size": [0, 3]}})", "",
          {"bad_swatch_key.json", "size"}},
         // Sizes and sample counts past the renderer's bounds, or so wide they would
@@ -302,6 +305,96 @@ TEST(SwatchTool, SameBitsWhateverTheThreadCountThroughTheHost) {
     for (const char *c : {"color.R", "color.A", "alpha", "scaled_value", "value"}) EXPECT_GE(one.find(c), 0) << c;
     ASSERT_EQ(one.pixels.size(), two.pixels.size());
     EXPECT_EQ(0, std::memcmp(one.pixels.data(), two.pixels.data(), one.pixels.size() * sizeof(float)));
+}
+
+// The command writes each tile into what its file keeps as the render goes;
+// its files hold the values of the whole image rendered first and written
+// after: EXR bit for bit under every compression, PNG decoded byte for byte,
+// one file per layer. The swatch is no multiple of the tile, and its opacity
+// is 1 on some tiles and not on others.
+TEST(SwatchTool, FilesHoldTheWholeImagesValues) {
+    if (!built("Vek_Grid_MultiOut")) GTEST_SKIP() << "grid plug-in not built";
+    struct Case {
+        const char *name;
+        const char *network;
+    };
+    const Case cases[] = {
+        {"layers", R"({
+          "nodes": { "g": { "shader": "Vek_Grid_MultiOut",
+                            "params": { "pattern": 6, "coordinate_source": 0, "cell_size": [0.3, 0.3, 0.3] } } },
+          "output": "g", "swatch": { "size": [53, 37], "rect": [-1, -1, 1, 1] } })"},
+        {"opacity", R"({
+          "nodes": { "g": { "shader": "Vek_Grid_MultiOut",
+                            "params": { "pattern": 0, "coordinate_source": 0, "cell_size": [0.6, 0.6, 0.6],
+                                        "invert": true } },
+                     "ra": { "shader": "Vek_Replace_Alpha",
+                             "params": { "input_color": {"connect": "g.color"}, "set_opacity": true,
+                                         "opacity": {"connect": "g.value"} } } },
+          "output": "ra", "swatch": { "size": [53, 37], "rect": [-1, -1, 1, 1] } })"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path net = write_file(std::string(c.name) + "_whole.json", c.network);
+        host::LoadOptions load;
+        load.search_path = {VEK_PLUGIN_DIR};
+        const auto network = host::Network::load_file(net.string(), load);
+        const Image whole = render_network(*network, swatch_from_document(*network, Swatch{}), 2);
+        if (whole.find("opacity") >= 0) {
+            // The fixture's point: whole tiles of opacity 1 and others not.
+            const int o = whole.find("opacity");
+            int tiles_of_ones = 0, other_tiles = 0;
+            for (int ty = 0; ty * tile_size < whole.height; ++ty)
+                for (int tx = 0; tx * tile_size < whole.width; ++tx) {
+                    bool ones = true;
+                    for (int y = ty * tile_size; y < std::min(whole.height, (ty + 1) * tile_size); ++y)
+                        for (int x = tx * tile_size; x < std::min(whole.width, (tx + 1) * tile_size); ++x)
+                            ones &= whole.at(x, y)[o] == 1.0f;
+                    ++(ones ? tiles_of_ones : other_tiles);
+                }
+            EXPECT_GT(tiles_of_ones, 0);
+            EXPECT_GT(other_tiles, 0);
+        }
+
+        for (const char *compression : {"rle", "none", "zips", "zip", "piz"}) {
+            SCOPED_TRACE(compression);
+            const std::string out = std::string(c.name) + "_" + compression + ".exr";
+            const ToolRun r = run("'" + net.string() + "' -q --threads 2 -o " + out + " --exr-compression " + compression);
+            ASSERT_EQ(r.code, 0) << r.out;
+            const Image file = read_exr((scratch() / out).string());
+            ASSERT_EQ(file.width, whole.width);
+            ASSERT_EQ(file.height, whole.height);
+            ASSERT_EQ(file.channel_count(), whole.channel_count());
+            const Image ordered = select_channels(whole, file.channels);
+            EXPECT_EQ(0, std::memcmp(file.pixels.data(), ordered.pixels.data(), file.pixels.size() * sizeof(float)));
+        }
+
+        const std::string png = std::string(c.name) + ".png";
+        const ToolRun r = run("'" + net.string() + "' -q --threads 2 -o " + png);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::vector<std::string> layers = image_layers(whole);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), layers.size()) << r.out;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            SCOPED_TRACE(layers[i]);
+            const std::string file = i == 0 ? png : std::string(c.name) + "." + layers[i] + ".png";
+            const DecodedPng decoded = decode_png(scratch() / file);
+            const PngLayout l = png_layout(whole.channels, layers[i]);
+            std::vector<unsigned char> expected(static_cast<std::size_t>(whole.width) * whole.height *
+                                                l.bytes_per_pixel());
+            for (int y = 0; y < whole.height; ++y)
+                for (int x = 0; x < whole.width; ++x) {
+                    const float *px = whole.at(x, y);
+                    unsigned char *e = &expected[(static_cast<std::size_t>(y) * whole.width + x) * l.bytes_per_pixel()];
+                    if (l.grey >= 0) {
+                        e[0] = srgb8_by_formula(px[l.grey]);
+                        continue;
+                    }
+                    const int rgb[3] = {l.r, l.g, l.b};
+                    for (int k = 0; k < 3; ++k) e[k] = srgb8_by_formula(px[rgb[k]]);
+                    if (l.a >= 0) e[3] = encode_linear8(px[l.a]);
+                }
+            EXPECT_EQ(decoded.samples, expected);
+        }
+    }
 }
 
 TEST(SwatchTool, NoArgumentsRendersTheGallery) {

@@ -1,0 +1,7 @@
+#version 3.7;
+// One flat plane seen straight on through an orthographic camera: the unit
+// square fills the image, every pixel one ray, no light (emission only), so
+// the time goes to the pattern.
+global_settings { assumed_gamma 1.0 max_trace_level 1 }
+camera { orthographic location <0.5, 0.5, -1> look_at <0.5, 0.5, 0> right x up y }
+plane { z, 0 pigment { color rgb <0.15, 0.2, 0.6> } finish { emission 1 diffuse 0 ambient 0 } }
