@@ -3,28 +3,16 @@
 // else (another exception, a crash, undefined behaviour) is a finding. Meshes a
 // scene names are looked for beside the scene, in a folder that does not
 // exist, so the fuzzer reads no file of the tree.
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/plugins_kept.h"
 #include "scene/scene.h"
-#include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
-#include "stand_in_host/plugin_module.h"
 
-// As for the network loader: the plug-ins' coverage counters stay mapped.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    for (const std::string &shader : vek::host::find_shaders({VEK_PLUGIN_DIR})) {
-        const std::string path = std::string(VEK_PLUGIN_DIR) + "/" + vek::host::plugin_file_name(shader);
-        if (dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
-            std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), dlerror());
-            std::abort();
-        }
-    }
+    keep_plugins_mapped();
     return 0;
 }
 
