@@ -1,7 +1,5 @@
 // vek_render end to end: a scene and a network file rendered to EXR and PNG,
 // and its faults: one message naming where, exit code 1, no output file.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/tool_run.h"
 #include "tools/swatch/image.h"
 
 namespace vek::render {
@@ -25,23 +24,10 @@ fs::path scratch() {
     return dir;
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string out;  // standard output and standard error together
-};
+using vek::testing::ToolRun;
 
 ToolRun run(const std::string &args, const char *program = "vek_render") {
-    const std::string command =
-        "cd '" + scratch().string() + "' && '" + (bin / program).string() + "' " + args + " 2>&1";
-    ToolRun r;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return vek::testing::run_tool(bin / program, scratch(), args);
 }
 
 void write_file(const std::string &name, const std::string &text) { std::ofstream(scratch() / name) << text; }

@@ -1,7 +1,5 @@
 // The swatch tool end to end: its command line, its error paths (one message,
 // a non-zero exit, no output file), and rendering through the stand-in host.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/tool_run.h"
 #include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
 #include "tools/swatch/srgb8.h"
@@ -27,23 +26,9 @@ fs::path scratch() {
     return dir;
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string out;  // standard output and standard error together
-};
+using vek::testing::ToolRun;
 
-ToolRun run(const std::string &args) {
-    const std::string command = "cd '" + scratch().string() + "' && '" + tool.string() + "' " + args + " 2>&1";
-    ToolRun r;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun run(const std::string &args) { return vek::testing::run_tool(tool, scratch(), args); }
 
 fs::path write_file(const std::string &name, const std::string &text) {
     const fs::path path = scratch() / name;
