@@ -48,6 +48,9 @@ struct Mesh {
     std::vector<miVector> normals;
     std::vector<float> uvs;  // two per vertex
     std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
+    // The file gave no texture coordinates for some corner: the uvs are the
+    // generated projection, fine to look at, no layout to bake onto.
+    bool uvs_generated = false;
 };
 
 // The primitives, each in its own object space:

@@ -63,9 +63,8 @@ SurfaceShader::SurfaceShader(const scene::Scene &scene, const scene::RayCaster &
 bool SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw, miColor *opacity) {
     const int material = scene_.instances[hit.instance].material;
     const MaterialLayout &layout = layouts_[material];
-    const host::SurfaceHit surface{hit.point, static_cast<miTag>(hit.instance + 1), hit.u, hit.v, hit.object_point};
     host::ShadingContext &context = *contexts_[material];
-    const bool opacity_set = context.shade(surface, output_.data());
+    const bool opacity_set = context.shade(scene::surface_hit(hit), output_.data());
     if (opacity_set) *opacity = context.opacity();
 
     std::fill(raw, raw + raw_count_, 0.0f);
