@@ -77,12 +77,16 @@ int run_bake(const BakeOptions &o) {
         load.scene_instances = &scene.placements;
         loaded = host::Network::load_file(o.network, load);
         network = loaded.get();
-    } else if (!o.material.empty()) {
-        for (const scene::Material &m : scene.materials)
-            if (m.name == o.material) network = m.network.get();
-        if (!network) throw bake::BakeError(scene.file + ": no material \"" + o.material + "\"");
     } else {
-        network = scene.materials[scene.instances[instance].material].network.get();
+        const scene::Material *material = nullptr;
+        if (o.material.empty()) material = &scene.materials[scene.instances[instance].material];
+        for (const scene::Material &m : scene.materials)
+            if (!o.material.empty() && m.name == o.material) material = &m;
+        if (!material) throw bake::BakeError(scene.file + ": no material \"" + o.material + "\"");
+        if (!material->network)
+            throw bake::BakeError(scene.file + ": material \"" + material->name +
+                                  "\" is an image map, already a texture: bake a network");
+        network = material->network.get();
     }
 
     const std::vector<int> udims = bake::layout_udims(scene, instance, settings);

@@ -153,8 +153,9 @@ UdimTile tile_of(std::initializer_list<std::array<double, 6>> triangles) {
 }
 
 TEST(TexelRaster, SliverMissingEverySampleStillCoversItsTexels) {
-    // From s = 0.5 to 7.5 between t = 3.6 and 3.9: no texel centre inside.
-    const UdimTile tile = tile_of({{0.5, 3.6, 7.5, 3.6, 7.5, 3.9}});
+    // From s = 0.5 to 7.5 between t = 3.3 and 3.45: the samples of row 3
+    // (t = 3.25 and 3.75) all miss it.
+    const UdimTile tile = tile_of({{0.5, 3.3, 7.5, 3.3, 7.5, 3.45}});
     ASSERT_GT(tile.triangles[0].area2, 0);
     const TileRaster raster(tile, 8, 8, 2);
     BinSamples bin;

@@ -2,6 +2,7 @@
 // PNG of either depth and encoding here.
 #include "tools/bake/map_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
