@@ -18,6 +18,7 @@
 #include "tools/bake/edge_padding.h"
 #include "tools/bake/map_files.h"
 #include "tools/bake/texel_raster.h"
+#include "tools/render/film.h"
 #include "tools/swatch/decoded_png.h"
 #include "tools/swatch/render.h"
 #include "tools/swatch/swatch.h"
@@ -104,6 +105,33 @@ TEST(Bake, PlaneLaidOutAsItsPositionBakesTheSwatchBitForBit) {
                 ASSERT_EQ(map.at(x, y)[expected.channel_count()], 1.0f);
             }
     }
+}
+
+TEST(Bake, RenderOfTheMeshWithItsBakedMapShowsTheMap) {
+    const fs::path dir = scratch("round_trip");
+    write_file(dir / "square.obj", unit_square_obj);
+    const std::string objects = R"("objects": { "square": { "type": "mesh", "file": "square.obj" } })";
+    const scene::Scene source = scene_in(dir, "{" + objects + R"(, "materials": { "m": {)" + nodes + R"(} },
+      "instances": { "sheet": { "object": "square", "material": "m" }, "ref": { "translate": [0.3, 0.6, 0.1] } } })");
+    BakeSettings settings;
+    settings.width = settings.height = 8;
+    const swatch::Image map = bake(source, 0, material(source, "m"), settings).tiles.at(0).image;
+    write_map((dir / "sheet.exr").string(), map, MapFormat{});
+
+    // Seen from straight above, one pixel per texel, unlit: each pixel's
+    // centre meets the surface at its texel's centre.
+    const scene::Scene textured = scene_in(dir, "{" + objects + R"(,
+      "camera": { "type": "orthographic", "position": [0.5, 0.5, 1], "look_at": [0.5, 0.5, 0], "width": 1 },
+      "materials": { "baked": { "image": "sheet.exr" } },
+      "instances": { "sheet": { "object": "square", "material": "baked" } } })");
+    render::Settings view;
+    view.width = view.height = 8;
+    view.unlit = true;
+    const swatch::Image seen = render::render_scene(textured, view);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(seen.at(x, y)[c], map.at(x, y)[c], 1e-4f) << x << ", " << y << " channel " << c;
 }
 
 // A 4 x 2 quad in the x-z plane laid out on the middle of the map, placed by
