@@ -14,54 +14,42 @@
 #include "tools/bake/baker.h"
 #include "tools/bake/map_files.h"
 #include "tools/swatch/swatch.h"
-#include "tools/vek/command.h"
 
-namespace vek::cli {
+namespace vek::bake {
 
 namespace {
 
 struct BakeOptions {
     std::string scene_file, output, size = "1024x1024", instance, material, network;
-    bake::BakeSettings settings;
-    bake::MapFormat format;
+    BakeSettings settings;
+    MapFormat format;
     std::string exr_compression = "none";
     std::vector<std::string> plugin_dirs;
     bool quiet = false;
 };
 
-// "WxH": digits only, so a size beyond an int is refused rather than wrapped.
-bool parse_size(const std::string &text, int &w, int &h) {
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos || x == 0 || x + 1 == text.size() || x > 5 || text.size() - x - 1 > 5) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
-    w = std::stoi(text.substr(0, x));
-    h = std::stoi(text.substr(x + 1));
-    return true;
-}
-
 // The instance named, or the scene's only instance with a surface.
 int pick_instance(const scene::Scene &scene, const std::string &name) {
-    if (!name.empty()) return bake::bake_instance(scene, name);
+    if (!name.empty()) return bake_instance(scene, name);
     int found = -1;
     for (std::size_t i = 0; i < scene.instances.size(); ++i)
         if (scene.instances[i].object >= 0) {
-            if (found >= 0) throw bake::BakeError(scene.file + ": several instances: name one with --instance");
+            if (found >= 0) throw BakeError(scene.file + ": several instances: name one with --instance");
             found = static_cast<int>(i);
         }
-    if (found < 0) throw bake::BakeError(scene.file + ": no instance with a surface to bake onto");
-    return bake::bake_instance(scene, scene.instances[found].name);
+    if (found < 0) throw BakeError(scene.file + ": no instance with a surface to bake onto");
+    return bake_instance(scene, scene.instances[found].name);
 }
 
 int run_bake(const BakeOptions &o) {
-    bake::BakeSettings settings = o.settings;
-    if (!parse_size(o.size, settings.width, settings.height))
-        throw bake::BakeError("--size must be WxH, e.g. 1024x1024, got \"" + o.size + "\"");
-    bake::check_settings(settings);
-    bake::MapFormat format = o.format;
+    BakeSettings settings = o.settings;
+    if (!cli::parse_size(o.size, settings.width, settings.height))
+        throw BakeError("--size must be WxH, e.g. 1024x1024, got \"" + o.size + "\"");
+    check_settings(settings);
+    MapFormat format = o.format;
     format.compression = swatch::exr_compression_by_name(o.exr_compression);
-    bake::check_map_output(o.output, format);
-    if (!o.material.empty() && !o.network.empty()) throw bake::BakeError("--material and --network exclude each other");
+    check_map_output(o.output, format);
+    if (!o.material.empty() && !o.network.empty()) throw BakeError("--material and --network exclude each other");
 
     scene::ReadOptions read;
     read.search_path = o.plugin_dirs.empty() ? swatch::default_search_path() : o.plugin_dirs;
@@ -82,34 +70,34 @@ int run_bake(const BakeOptions &o) {
         if (o.material.empty()) material = &scene.materials[scene.instances[instance].material];
         for (const scene::Material &m : scene.materials)
             if (!o.material.empty() && m.name == o.material) material = &m;
-        if (!material) throw bake::BakeError(scene.file + ": no material \"" + o.material + "\"");
+        if (!material) throw BakeError(scene.file + ": no material \"" + o.material + "\"");
         if (!material->network)
-            throw bake::BakeError(scene.file + ": material \"" + material->name +
+            throw BakeError(scene.file + ": material \"" + material->name +
                                   "\" is an image map, already a texture: bake a network");
         network = material->network.get();
     }
 
-    const std::vector<int> udims = bake::layout_udims(scene, instance, settings);
-    if (udims.size() > 1 && !bake::has_udim_token(o.output)) {
+    const std::vector<int> udims = layout_udims(scene, instance, settings);
+    if (udims.size() > 1 && !has_udim_token(o.output)) {
         std::string list;
         for (int u : udims) list += (list.empty() ? "" : ", ") + std::to_string(u);
-        throw bake::BakeError(o.output + ": instance \"" + instance_name + "\" is laid out over the UDIM tiles " + list +
-                              ": put " + bake::udim_token + " in the output's name for one file per tile");
+        throw BakeError(o.output + ": instance \"" + instance_name + "\" is laid out over the UDIM tiles " + list +
+                              ": put " + udim_token + " in the output's name for one file per tile");
     }
     settings.progress = !o.quiet;
-    const bake::BakeResult result = bake::bake(scene, instance, *network, settings);
+    const BakeResult result = bake(scene, instance, *network, settings);
     if (result.overlapped > 0)
         std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap: %zu texels written more than once\n",
                      instance_name.c_str(), result.overlapped);
-    for (const bake::BakedTile &tile : result.tiles) bake::write_map(bake::tile_path(o.output, tile.udim), tile.image, format);
+    for (const BakedTile &tile : result.tiles) write_map(tile_path(o.output, tile.udim), tile.image, format);
     return 0;
 }
 
 }  // namespace
 
-void add_bake_command(CLI::App &vek, Outcome &outcome) {
+void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     auto o = std::make_shared<BakeOptions>();
-    CLI::App *app = add_command(vek, outcome, "bake",
+    CLI::App *app = cli::add_command(vek, outcome, "bake",
                                 "Bakes a material over an instance's texture layout into texture maps",
                                 [o] { return run_bake(*o); });
     app->footer(
@@ -128,9 +116,9 @@ void add_bake_command(CLI::App &vek, Outcome &outcome) {
     app->add_option("--size", o->size, "Map size WxH (default 1024x1024)");
     app->add_option("--samples", o->settings.samples, "Samples per texel along each axis (default 1)");
     app->add_option("--padding", o->settings.padding,
-                    "Texels of padding around each chart (default " + std::to_string(bake::default_padding) + ")");
-    app->add_flag("--tiled", o->format.tiled, "EXR: tiled (" + std::to_string(bake::exr_tile_side) + " x " +
-                                                   std::to_string(bake::exr_tile_side) + ") instead of scanlines");
+                    "Texels of padding around each chart (default " + std::to_string(default_padding) + ")");
+    app->add_flag("--tiled", o->format.tiled, "EXR: tiled (" + std::to_string(exr_tile_side) + " x " +
+                                                   std::to_string(exr_tile_side) + ") instead of scanlines");
     app->add_flag("--mipmaps", o->format.mipmaps, "EXR: tiled, with OpenEXR's mip-map levels");
     app->add_option("--exr-compression", o->exr_compression, "EXR compression: none, rle, zips, zip, piz (default none)");
     app->add_option("--png-bits", o->format.png_bits, "PNG: 8 or 16 bits per sample (default 8)");
@@ -140,4 +128,4 @@ void add_bake_command(CLI::App &vek, Outcome &outcome) {
     app->add_flag("-q,--quiet", o->quiet, "No progress bar");
 }
 
-}  // namespace vek::cli
+}  // namespace vek::bake

@@ -1,11 +1,11 @@
-// `vek bake`: a material baked over an instance's texture layout into maps.
+// Baking's subcommand of `vek`: `bake` bakes a material over an instance's
+// texture layout into texture maps.
 #pragma once
 
-namespace CLI {
-class App;
-}
+#include "tools/vek/command.h"
 
-namespace vek::cli {
-struct Outcome;
-void add_bake_command(CLI::App &vek, Outcome &outcome);
-}  // namespace vek::cli
+namespace vek::bake {
+
+void add_bake_command(CLI::App &vek, cli::Outcome &outcome);
+
+}  // namespace vek::bake

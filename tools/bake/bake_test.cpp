@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ImfFrameBuffer.h>
 #include <ImfTiledInputFile.h>
 
 #include "scene/scene.h"

@@ -103,7 +103,7 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json --instance c -o out.tif", "the output must end in .exr or .png"},
         {"good.json --instance c -o out.png --mipmaps", "tiles and mip-maps are for EXR output"},
         {"good.json --instance c -o out.png --png-bits 12", "PNG bits must be 8 or 16"},
-        {"good.json --instance c -o out.exr --size 0x8", "the map size must be 1 to 16384"},
+        {"good.json --instance c -o out.exr --size 20000x8", "the map size must be 1 to 16384"},
         {"good.json --instance c -o out.exr --size big", "--size must be WxH"},
         {"good.json --instance c -o out.exr --samples 17", "samples must be 1 to 16"},
         {"good.json --instance c -o out.exr --padding -1", "padding must be 0 to 1024"},

@@ -2,6 +2,7 @@
 // subcommands render swatches and scenes, list the plug-ins and join regions.
 #include <CLI/CLI.hpp>
 
+#include "tools/bake/bake_command.h"
 #include "tools/render/render_command.h"
 #include "tools/swatch/swatch_command.h"
 #include "tools/vek/command.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv) {
     vek::swatch::add_list_command(vek, outcome);
     vek::render::add_render_command(vek, outcome);
     vek::render::add_merge_command(vek, outcome);
+    vek::bake::add_bake_command(vek, outcome);
 
     // `vek` alone is the gallery with its defaults.
     static char gallery[] = "gallery";
@@ -29,7 +31,7 @@ int main(int argc, char **argv) {
         return vek.exit(e) == 0 ? 0 : 1;
     }
     if (vek.get_subcommands().empty()) {
-        std::cerr << "vek: name a command (gallery, swatch, render, list, merge); --help lists them\n";
+        std::cerr << "vek: name a command (gallery, swatch, render, list, merge, bake); --help lists them\n";
         return 1;
     }
     return outcome.exit_code;
