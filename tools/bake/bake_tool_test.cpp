@@ -13,14 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each test in a folder of its own: the tests may run at the same time.
 fs::path scratch() {
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "bake_tool_test";
+    const fs::path dir = fs::path(VEK_BINARY_DIR) / "bake_tool_test" /
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     return dir;
 }
 
-testing::ToolRun bake(const std::string &args) {
-    return testing::run_tool(fs::path(VEK_BINARY_DIR) / "bin" / "vek", scratch(), "bake " + args);
+vek::testing::ToolRun bake(const std::string &args) {
+    return vek::testing::run_tool(fs::path(VEK_BINARY_DIR) / "bin" / "vek", scratch(), "bake " + args);
 }
 
 void write_file(const std::string &name, const std::string &text) { std::ofstream(scratch() / name) << text; }
@@ -64,7 +66,7 @@ f 1/5 2/6 3/7 4/8
 TEST(BakeTool, UdimTilesOneFileEach) {
     write_meshes();
     for (const char *f : {"t.1001.exr", "t.1012.exr", "t.1001.png", "t.1001.coverage.png"}) fs::remove(scratch() / f);
-    testing::ToolRun r = bake("good.json --instance t -o 't.<UDIM>.exr' --size 16x16 -q");
+    vek::testing::ToolRun r = bake("good.json --instance t -o 't.<UDIM>.exr' --size 16x16 -q");
     ASSERT_EQ(r.code, 0) << r.out;
     for (const char *f : {"t.1001.exr", "t.1012.exr"}) {
         const swatch::Image map = swatch::read_exr((scratch() / f).string());
@@ -80,7 +82,7 @@ TEST(BakeTool, UdimTilesOneFileEach) {
 
 TEST(BakeTool, OverlappingLayoutWarnsWithTheCount) {
     write_meshes();
-    const testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
+    const vek::testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("instance \"c\": its texture coordinates overlap: 32 texels written more than once"),
               std::string::npos)
@@ -113,7 +115,7 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
     };
     for (const auto &c : cases) {
         for (const char *f : {"out.exr", "out.png", "out.tif"}) fs::remove(scratch() / f);
-        const testing::ToolRun r = bake(std::string(c.args) + " -q");
+        const vek::testing::ToolRun r = bake(std::string(c.args) + " -q");
         EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find("vek bake: "), std::string::npos) << r.out;
