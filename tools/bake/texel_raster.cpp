@@ -11,44 +11,35 @@ namespace vek::bake {
 
 namespace {
 
-struct Edge {
-    double c, ds, dt;  // E(p) = c + p.s * ds + p.t * dt
-    bool owns;         // a point on the edge (E == 0) belongs to this side
-    double at(double s, double t) const { return c + s * ds + t * dt; }
-};
-
-Edge edge(const UvTriangle &tri, int a, int b) {
-    Edge e;
-    e.c = tri.s[a] * tri.t[b] - tri.t[a] * tri.s[b];
-    e.ds = tri.t[a] - tri.t[b];
-    e.dt = tri.s[b] - tri.s[a];
-    // Of the two directions of an edge exactly one owns it.
-    e.owns = e.ds > 0 || (e.ds == 0 && e.dt > 0);
-    return e;
+RasterTriangle prepare(const UvTriangle &tri) {
+    RasterTriangle r;
+    r.s_lo = std::min({tri.s[0], tri.s[1], tri.s[2]}), r.s_hi = std::max({tri.s[0], tri.s[1], tri.s[2]});
+    r.t_lo = std::min({tri.t[0], tri.t[1], tri.t[2]}), r.t_hi = std::max({tri.t[0], tri.t[1], tri.t[2]});
+    for (int k = 0; k < 3; ++k) {
+        const int a = (k + 1) % 3, b = (k + 2) % 3;  // the edge opposite corner k
+        r.c[k] = tri.s[a] * tri.t[b] - tri.t[a] * tri.s[b];
+        r.ds[k] = tri.t[a] - tri.t[b];
+        r.dt[k] = tri.s[b] - tri.s[a];
+        // Of the two directions of an edge exactly one owns it.
+        r.owns[k] = r.ds[k] > 0 || (r.ds[k] == 0 && r.dt[k] > 0);
+    }
+    return r;
 }
-
-// The edges opposite corners 0, 1 and 2: E[k] / area2 is corner k's weight.
-struct Edges {
-    Edge e[3];
-    explicit Edges(const UvTriangle &tri) : e{edge(tri, 1, 2), edge(tri, 2, 0), edge(tri, 0, 1)} {}
-};
 
 // Whether the triangle overlaps the texel [x, x + 1] x [y, y + 1] with some
 // area: the bounds, then each edge against the square's corner deepest on
 // its inner side (separating axes of a triangle and a square).
-bool overlaps(const UvTriangle &tri, const Edges &edges, int x, int y) {
-    const double s_lo = std::min({tri.s[0], tri.s[1], tri.s[2]}), s_hi = std::max({tri.s[0], tri.s[1], tri.s[2]});
-    const double t_lo = std::min({tri.t[0], tri.t[1], tri.t[2]}), t_hi = std::max({tri.t[0], tri.t[1], tri.t[2]});
-    if (!(s_hi > x && s_lo < x + 1 && t_hi > y && t_lo < y + 1)) return false;
-    for (const Edge &e : edges.e)
-        if (!(e.at(e.ds > 0 ? x + 1 : x, e.dt > 0 ? y + 1 : y) > 0)) return false;
+bool overlaps(const RasterTriangle &r, int x, int y) {
+    if (!(r.s_hi > x && r.s_lo < x + 1 && r.t_hi > y && r.t_lo < y + 1)) return false;
+    for (int k = 0; k < 3; ++k)
+        if (!(r.c[k] + (r.ds[k] > 0 ? x + 1 : x) * r.ds[k] + (r.dt[k] > 0 ? y + 1 : y) * r.dt[k] > 0)) return false;
     return true;
 }
 
-bool inside(const Edges &edges, double s, double t, double w[3]) {
+bool inside(const RasterTriangle &r, double s, double t, double w[3]) {
     for (int k = 0; k < 3; ++k) {
-        w[k] = edges.e[k].at(s, t);
-        if (!(w[k] > 0 || (w[k] == 0 && edges.e[k].owns))) return false;
+        w[k] = r.c[k] + s * r.ds[k] + t * r.dt[k];
+        if (!(w[k] > 0 || (w[k] == 0 && r.owns[k]))) return false;
     }
     return true;
 }
@@ -88,6 +79,7 @@ TileRaster::TileRaster(const UdimTile &tile, int width, int height, int samples)
         bx0 = texel(s_lo, width) / bin_size, bx1 = texel(s_hi, width) / bin_size;
         by0 = texel(t_lo, height) / bin_size, by1 = texel(t_hi, height) / bin_size;
     };
+    for (const UvTriangle &tri : tile.triangles) prepared_.push_back(prepare(tri));
     offsets_.assign(std::size_t(bins()) + 1, 0);
     for (const UvTriangle &tri : tile.triangles) {
         int bx0, by0, bx1, by1;
@@ -120,7 +112,7 @@ void TileRaster::rasterise(int bin, BinSamples &out) const {
         for (int x = out.x0; x < out.x1; ++x, ++texel) {
             out.covering.clear();
             for (const std::uint32_t *i = begin; i != end; ++i)
-                if (overlaps(tile_.triangles[*i], Edges(tile_.triangles[*i]), x, y)) out.covering.push_back(*i);
+                if (overlaps(prepared_[*i], x, y)) out.covering.push_back(*i);
             if (out.covering.empty()) continue;
             out.first[texel] = static_cast<std::int32_t>(out.samples.size());
             bool overlapped = false;
@@ -132,10 +124,10 @@ void TileRaster::rasterise(int bin, BinSamples &out) const {
                     TexelSample sample{0, 0, 0, static_cast<float>(tile_.column + u), static_cast<float>(tile_.row + v)};
                     int containing = 0;
                     for (std::uint32_t i : out.covering) {
-                        const UvTriangle &tri = tile_.triangles[i];
                         double w[3];
-                        if (!inside(Edges(tri), s, t, w)) continue;
-                        if (containing++ == 0) sample = {i, w[1] / tri.area2, w[2] / tri.area2, sample.u, sample.v};
+                        if (!inside(prepared_[i], s, t, w)) continue;
+                        const double area2 = tile_.triangles[i].area2;
+                        if (containing++ == 0) sample = {i, w[1] / area2, w[2] / area2, sample.u, sample.v};
                     }
                     overlapped |= containing > 1;
                     if (containing == 0) {

@@ -44,6 +44,16 @@ struct BinSamples {
     std::vector<std::uint32_t> covering;  // scratch: the triangles overlapping one texel
 };
 
+// A triangle made ready for rasterising: its bounds, and its edge functions
+// E(p) = c + p.s ds + p.t dt, E[k] the one opposite corner k, so that
+// E[k](p) / area2 is corner k's weight at p; `owns` says whether a point on the edge
+// (E == 0) belongs to this triangle.
+struct RasterTriangle {
+    double s_lo, s_hi, t_lo, t_hi;
+    double c[3], ds[3], dt[3];
+    bool owns[3];
+};
+
 class TileRaster {
 public:
     // The tile's triangles sorted into bins of a width x height map; the
@@ -63,6 +73,7 @@ private:
     // indices_[offsets_[b]] to indices_[offsets_[b + 1]], in the tile's order.
     std::vector<std::size_t> offsets_;
     std::vector<std::uint32_t> indices_;
+    std::vector<RasterTriangle> prepared_;  // per triangle of the tile
 };
 
 }  // namespace vek::bake
