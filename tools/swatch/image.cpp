@@ -57,27 +57,49 @@ ExrCompression exr_compression_by_name(const std::string &name) {
 
 const char *exr_compression_name(ExrCompression c) { return exr_compressions[static_cast<int>(c)].name; }
 
+struct ExrLineWriter::File {
+    Imf::FrameBuffer frame;
+    Imf::OutputFile file;
+    File(const std::string &name, const Imf::Header &header) : file(name.c_str(), header) {}
+};
+
+ExrLineWriter::ExrLineWriter(const std::string &file, const std::string &shown_as, int width, int height,
+                             const std::vector<ExrChannel> &channels, const ExrOptions &options)
+    : shown_as_(shown_as) {
+    if (width <= 0 || height <= 0 || channels.empty()) throw ImageError("cannot write " + shown_as + ": empty image");
+    try {
+        // OpenEXR compresses its blocks of lines on its own thread pool.
+        if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
+        Imf::Header header(width, height);
+        header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
+        header.zipCompressionLevel() = exr_zip_level;
+        Imf::FrameBuffer frame;
+        for (const ExrChannel &c : channels) {
+            header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+            frame.insert(c.name, Imf::Slice(Imf::FLOAT, (char *)c.base, c.x_stride, c.x_stride * width));
+        }
+        file_ = std::make_unique<File>(file, header);
+        file_->frame = frame;
+        file_->file.setFrameBuffer(file_->frame);
+    } catch (const std::exception &e) {
+        throw ImageError("cannot write " + shown_as + ": " + e.what());
+    }
+}
+
+ExrLineWriter::~ExrLineWriter() = default;
+
+void ExrLineWriter::write_lines(int count) {
+    try {
+        file_->file.writePixels(count);
+    } catch (const std::exception &e) {
+        throw ImageError("cannot write " + shown_as_ + ": " + e.what());
+    }
+}
+
 void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
                const ExrOptions &options) {
-    if (width <= 0 || height <= 0 || channels.empty()) throw ImageError("cannot write " + path + ": empty image");
     write_atomically(path, [&](const std::string &tmp) {
-        try {
-            // OpenEXR compresses its blocks of lines on its own thread pool.
-            if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
-            Imf::Header header(width, height);
-            header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
-            header.zipCompressionLevel() = exr_zip_level;
-            Imf::FrameBuffer frame;
-            for (const ExrChannel &c : channels) {
-                header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
-                frame.insert(c.name, Imf::Slice(Imf::FLOAT, (char *)c.base, c.x_stride, c.x_stride * width));
-            }
-            Imf::OutputFile file(tmp.c_str(), header);
-            file.setFrameBuffer(frame);
-            file.writePixels(height);
-        } catch (const std::exception &e) {
-            throw ImageError("cannot write " + path + ": " + e.what());
-        }
+        ExrLineWriter(tmp, path, width, height, channels, options).write_lines(height);
     });
 }
 

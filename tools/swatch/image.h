@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +66,27 @@ struct ExrChannel {
     std::string name;
     const float *base;
     std::size_t x_stride;
+};
+
+// An EXR file written a block of lines at a time, top to bottom, from
+// channels that the caller fills as it goes: lines go out as soon as they are
+// done, beside the work that makes the next ones. Faults throw ImageError
+// naming `shown_as` (the file the user asked for, not a temporary one).
+class ExrLineWriter {
+public:
+    ExrLineWriter(const std::string &file, const std::string &shown_as, int width, int height,
+                  const std::vector<ExrChannel> &channels, const ExrOptions &options);
+    ~ExrLineWriter();
+    ExrLineWriter(const ExrLineWriter &) = delete;
+    ExrLineWriter &operator=(const ExrLineWriter &) = delete;
+
+    // The next `count` lines, which must be in the channels already.
+    void write_lines(int count);
+
+private:
+    struct File;
+    std::string shown_as_;
+    std::unique_ptr<File> file_;
 };
 
 void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
