@@ -190,15 +190,25 @@ PngLayout png_layout(const std::vector<std::string> &channels, const std::string
     return l;
 }
 
-void PngLayout::encode(const float *px, unsigned char *out) const {
+void PngLayout::encode_row(const float *px, std::size_t stride, int count, unsigned char *out) const {
     if (grey >= 0) {
-        out[0] = encode_srgb8(px[grey]);
+        for (int i = 0; i < count; ++i, px += stride) *out++ = encode_srgb8(px[grey]);
         return;
     }
-    out[0] = encode_srgb8(px[r]);
-    out[1] = encode_srgb8(px[g]);
-    out[2] = encode_srgb8(px[b]);
-    if (a >= 0) out[3] = encode_linear8(px[a]);
+    if (a < 0) {
+        for (int i = 0; i < count; ++i, px += stride, out += 3) {
+            out[0] = encode_srgb8(px[r]);
+            out[1] = encode_srgb8(px[g]);
+            out[2] = encode_srgb8(px[b]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, px += stride, out += 4) {
+        out[0] = encode_srgb8(px[r]);
+        out[1] = encode_srgb8(px[g]);
+        out[2] = encode_srgb8(px[b]);
+        out[3] = encode_linear8(px[a]);
+    }
 }
 
 void write_png(const std::string &path, const Image &image, const std::string &layer) {
@@ -211,8 +221,8 @@ void write_png(const std::string &path, const Image &image, const std::string &l
     tbb::parallel_for(0, png.bands(), [&](int band) {
         const int y0 = band * png.band_rows(), y1 = std::min(image.height, y0 + png.band_rows());
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < image.width; ++x)
-                l.encode(image.at(x, y), &rows[(static_cast<std::size_t>(y) * image.width + x) * per_pixel]);
+            l.encode_row(image.at(0, y), image.channel_count(), image.width,
+                         &rows[static_cast<std::size_t>(y) * image.width * per_pixel]);
         png.encode(band, rows.data());
     });
     png.write(path);

@@ -102,8 +102,9 @@ struct PngLayout {
     int r = -1, g = -1, b = -1, a = -1;
     int grey = -1;
     int bytes_per_pixel() const { return grey >= 0 ? 1 : a >= 0 ? 4 : 3; }
-    // One pixel's bytes from its channels.
-    void encode(const float *pixel, unsigned char *out) const;
+    // The bytes of `count` pixels from their channels, each pixel `stride`
+    // floats after the one before (a row of an image or of a tile).
+    void encode_row(const float *pixels, std::size_t stride, int count, unsigned char *out) const;
 };
 PngLayout png_layout(const std::vector<std::string> &channels, const std::string &layer);
 

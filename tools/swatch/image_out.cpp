@@ -233,10 +233,9 @@ std::vector<std::string> render_png(const Render &render, const std::string &pat
         for (const auto &target : targets) {
             const int bpp = target->bytes_per_pixel;
             const float *in = t.pixels;
-            for (int y = t.y0; y < t.y1; ++y) {
-                unsigned char *out = &target->pixels[(static_cast<std::size_t>(y) * grid.width + t.x0) * bpp];
-                for (int x = t.x0; x < t.x1; ++x, in += stride, out += bpp) target->layout.encode(in, out);
-            }
+            for (int y = t.y0; y < t.y1; ++y, in += stride * (t.x1 - t.x0))
+                target->layout.encode_row(in, stride, t.x1 - t.x0,
+                                          &target->pixels[(static_cast<std::size_t>(y) * grid.width + t.x0) * bpp]);
         }
         opacity.put(t, stride, static_cast<int>(names.size()));
         const int band = t.index / grid.tiles_x;
