@@ -366,6 +366,22 @@ std::string render_gallery(const GalleryOptions &options) {
         }
         html << "</section>\n";
     }
+    for (const GalleryExtra &extra : options.extras) {
+        html << "<h2>" << html_escape(extra.title) << "</h2>\n<p>" << html_escape(extra.note) << "</p>\n";
+        std::vector<GalleryFigure> figures;
+        try {
+            figures = extra.make(options.directory, options.search_path, options.threads);
+        } catch (const std::exception &e) {
+            html << "<p><strong>Not shown:</strong> " << html_escape(e.what()) << "</p>\n";
+            continue;
+        }
+        html << "<section>\n";
+        for (const GalleryFigure &f : figures)
+            html << "<figure style=\"width:" << f.width + 8 << "px\"><img src=\"" << html_escape(f.file) << "\" width=\""
+                 << f.width << "\" height=\"" << f.height << "\" alt=\"" << html_escape(f.caption) << "\"><figcaption>"
+                 << html_escape(f.caption) << "</figcaption></figure>\n";
+        html << "</section>\n";
+    }
     html << "</body></html>\n";
 
     const fs::path page = fs::path(options.directory) / "index.html";

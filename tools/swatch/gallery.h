@@ -2,6 +2,7 @@
 // to PNG pictures beside one labelled HTML page.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,32 @@ std::vector<GallerySection> gallery_sections();
 // runs from (<build>/gallery, beside bin/), else ./swatch-gallery.
 std::string default_gallery_directory();
 
+// A picture another tool makes for the gallery, in the gallery's folder.
+struct GalleryFigure {
+    std::string file;
+    std::string caption;
+    int width = 0, height = 0;
+};
+
+// A section of pictures another tool makes (baking, ...), shown after the
+// networks'. `make` writes them into the folder with the plug-ins of the
+// search path and the threads given; a fault leaves the section out with
+// its message on the page.
+struct GalleryExtra {
+    std::string title;
+    std::string note;
+    std::function<std::vector<GalleryFigure>(const std::string &directory, const std::vector<std::string> &search_path,
+                                             int threads)>
+        make;
+};
+
 struct GalleryOptions {
     std::string directory = default_gallery_directory();
     std::vector<std::string> search_path;
     int size = 96;
     int samples = 2;
     int threads = 0;
+    std::vector<GalleryExtra> extras;
 };
 
 // Renders every item whose plug-ins are found and writes <directory>/index.html.

@@ -11,6 +11,7 @@
 
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "tools/bake/bake_gallery.h"
 #include "tools/swatch/gallery.h"
 #include "tools/swatch/image_out.h"
 #include "tools/swatch/swatch.h"
@@ -107,6 +108,7 @@ int run_gallery(const GalleryArguments &a) {
     }
     if (a.samples > 0) g.samples = a.samples;
     g.threads = a.threads;
+    g.extras.push_back(bake::bake_gallery_section());
     std::cout << "gallery written to " << render_gallery(g) << "\n";
     return 0;
 }
