@@ -1,7 +1,7 @@
 // The gallery's baking pictures: a torus written as an OBJ with its own
 // texture layout (around the ring in u, across it in v), a material of bricks
-// in object space lit up near a locator, baked into a map; then a scene of
-// the same torus whose material is that map, rendered.
+// in object space near a locator and blue away from it, baked into a map;
+// then a scene of the same torus whose material is that map, rendered.
 #include "tools/bake/bake_gallery.h"
 
 #include <cmath>
