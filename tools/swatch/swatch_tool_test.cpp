@@ -433,7 +433,7 @@ TEST(SwatchTool, NoArgumentsRendersTheGallery) {
     if (built("Vek_Grid_MultiOut") && built("Vek_Mixer") && built("Vek_Distance") && built("Vek_Replace_Alpha")) {
         EXPECT_EQ(html.find("not found"), std::string::npos);
         for (const char *file : {"grid_distorted_bricks_3d.png", "mix_hsv_overlay.png", "distance_full.png",
-                                 "alpha_opacity.opacity.png", "network_all.png"})
+                                 "alpha_opacity.opacity.png", "network_all.png", "baked_map.png", "baked_render.png"})
             EXPECT_NE(html.find(file), std::string::npos) << file;
     }
 }
