@@ -12,7 +12,7 @@
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/plugin_module.h"
-#include "tools/swatch/gallery.h"
+#include "tools/gallery/gallery.h"
 #include "tools/swatch/image_out.h"
 #include "tools/swatch/swatch.h"
 
@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
         if (network_file.empty()) {
             if (!output.empty() || !overrides.empty() || !channel.empty())
                 throw std::runtime_error("--output, --set and --channel need a network file");
-            swatch::GalleryOptions g;
+            gallery::GalleryOptions g;
             if (!gallery_dir.empty()) g.directory = gallery_dir;
             g.search_path = search_path;
             if (!size.empty()) {
@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
             }
             if (samples > 0) g.samples = samples;
             g.threads = threads;
-            const std::string page = swatch::render_gallery(g);
+            const std::string page = gallery::render_gallery(g);
             std::cout << "gallery written to " << page << "\n";
             return 0;
         }

@@ -403,7 +403,9 @@ TEST(SwatchTool, NoArgumentsRendersTheGallery) {
     if (built("Vek_Grid_MultiOut") && built("Vek_Mixer") && built("Vek_Distance") && built("Vek_Replace_Alpha")) {
         EXPECT_EQ(html.find("not found"), std::string::npos);
         for (const char *file : {"grid_distorted_bricks_3d.png", "mix_hsv_overlay.png", "distance_full.png",
-                                 "alpha_opacity.opacity.png", "network_all.png"})
+                                 "alpha_opacity.opacity.png", "network_all.png", "geometry_grid_weave.png",
+                                 "geometry_mix_hsv_overlay.png", "geometry_distance_world.png",
+                                 "geometry_opacity_30.png"})
             EXPECT_NE(html.find(file), std::string::npos) << file;
     }
 }
@@ -438,7 +440,9 @@ TEST(SwatchTool, GalleryOfSomePluginsShowsTheirPartAndNamesTheRest) {
         EXPECT_TRUE(fs::exists(dir / shown.back())) << shown.back();
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"distance_full.png", "distance_full_inverted.png", "distance_abs_x.png",
-                                               "distance_signed_y.png", "distance_reference_frame.png"}));
+                                               "distance_signed_y.png", "distance_reference_frame.png",
+                                               "geometry_distance_world.png", "geometry_distance_height.png",
+                                               "geometry_distance_object_frame.png"}));
     EXPECT_NE(html.find("Not shown, plug-ins not found:</strong> Vek_Grid_MultiOut Vek_Mixer Vek_Replace_Alpha<"),
               std::string::npos)
         << html;
