@@ -1,0 +1,156 @@
+// The scene renderer's cost per camera sample, taken apart, on one thread:
+//
+//   vek_bench_scene [--size WxH] [--rounds R] [--threads-too] [scene.json]
+//     (default scenes/shader_ball.json at 640 x 480, one sample per pixel)
+//     cast   a camera ray and its nearest hit (Embree)
+//     shade  the hit's material through the stand-in host, unlit
+//     light  the lit colour less the unlit one: shadow rays and the lights' sums
+//     film   the whole render on one thread less the three: tiles, sums,
+//            see-through layers, the film's memory
+//   Each part the median of R rounds, the parts alternating within a round.
+//   Then the film's channels and bytes per pixel; with --threads-too, the
+//   whole render on two threads against one (medians) and whether the two
+//   films agree bit for bit.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scene/camera.h"
+#include "scene/ray_caster.h"
+#include "scene/scene.h"
+#include "tools/render/film.h"
+#include "tools/render/surface_shading.h"
+
+using namespace vek;
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Options {
+    std::string scene = std::string(VEK_SOURCE_DIR) + "/scenes/shader_ball.json";
+    int width = 640, height = 480, rounds = 5;
+    bool threads_too = false;
+};
+
+bool parse(int argc, char **argv, Options &o) {
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--size") && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 1 || o.height < 1) return false;
+        } else if (!std::strcmp(argv[i], "--rounds") && more) {
+            o.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--threads-too")) {
+            o.threads_too = true;
+        } else if (argv[i][0] != '-') {
+            o.scene = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the parts leave behind, summed so no part can be left out by the compiler.
+volatile float sink;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: vek_bench_scene [--size WxH] [--rounds R] [--threads-too] [scene.json]\n");
+        return 2;
+    }
+    try {
+        const scene::Scene scene = scene::read_scene(o.scene, {{VEK_PLUGIN_DIR}});
+        std::vector<std::string> raw_names;
+        const std::vector<render::MaterialLayout> layouts = render::material_layouts(scene, &raw_names);
+        const scene::RayCaster caster(scene);
+        const scene::CameraRays camera(scene.camera, o.width, o.height);
+        render::SurfaceShader unlit(scene, caster, layouts, true), lit(scene, caster, layouts, false);
+        const std::size_t samples = std::size_t(o.width) * o.height;
+        std::vector<scene::Hit> hits(samples);
+        std::vector<char> found(samples);
+        std::vector<float> raw(raw_names.size() + 1);
+        render::Settings one;
+        one.width = o.width, one.height = o.height, one.threads = 1;
+
+        std::vector<double> cast_t, unlit_t, lit_t, whole_t;
+        for (int round = 0; round < o.rounds; ++round) {
+            double start = now();
+            for (int y = 0; y < o.height; ++y)
+                for (int x = 0; x < o.width; ++x) {
+                    const std::size_t i = std::size_t(y) * o.width + x;
+                    found[i] = caster.intersect(camera.ray(x + 0.5, y + 0.5), &hits[i]);
+                }
+            cast_t.push_back(now() - start);
+            for (render::SurfaceShader *shader : {&unlit, &lit}) {
+                float sum = 0, rgba[4];
+                miColor opacity;
+                start = now();
+                for (std::size_t i = 0; i < samples; ++i)
+                    if (found[i]) {
+                        shader->shade(hits[i], rgba, raw.data(), &opacity);
+                        sum += rgba[0];
+                    }
+                (shader == &unlit ? unlit_t : lit_t).push_back(now() - start);
+                sink = sum;
+            }
+            start = now();
+            const swatch::Image image = render::render_scene(scene, one);
+            whole_t.push_back(now() - start);
+            sink = image.pixels[0];
+        }
+        std::size_t hit_count = 0;
+        for (char f : found) hit_count += f;
+        const double ns = 1e9 / double(samples);
+        const double cast = median(cast_t), shade = median(unlit_t), light = median(lit_t) - shade,
+                     whole = median(whole_t);
+        std::printf("%s, %d x %d, 1 sample per pixel (%.0f%% of them hit), one thread, median of %d rounds\n",
+                    o.scene.c_str(), o.width, o.height, 100.0 * hit_count / samples, o.rounds);
+        std::printf("| part | ns per camera sample | share |\n|---|---:|---:|\n");
+        const struct {
+            const char *name;
+            double seconds;
+        } parts[] = {{"ray casting", cast}, {"shading (unlit)", shade}, {"lighting (shadow rays)", light},
+                     {"film (the rest of the render)", whole - cast - shade - light}, {"whole render", whole}};
+        for (const auto &p : parts)
+            std::printf("| %s | %.1f | %.0f%% |\n", p.name, p.seconds * ns, 100 * p.seconds / whole);
+        const std::size_t channels = 4 + raw_names.size() + 8;
+        std::printf("film: %zu float channels, %zu bytes per pixel\n", channels, channels * sizeof(float));
+
+        if (o.threads_too) {
+            render::Settings two = one;
+            two.threads = 2;
+            std::vector<double> t1, t2;
+            bool same = true;
+            for (int round = 0; round < o.rounds; ++round) {
+                double start = now();
+                const swatch::Image a = render::render_scene(scene, one);
+                t1.push_back(now() - start);
+                start = now();
+                const swatch::Image b = render::render_scene(scene, two);
+                t2.push_back(now() - start);
+                same = same && std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
+            }
+            std::printf("two threads: %.2f x one (medians %.1f and %.1f ns per sample), films %s\n",
+                        median(t1) / median(t2), median(t1) * ns, median(t2) * ns,
+                        same ? "identical bit for bit" : "DIFFERENT");
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vek_bench_scene: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
