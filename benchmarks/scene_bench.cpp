@@ -1,16 +1,16 @@
 // The scene renderer's cost per camera sample, taken apart, on one thread:
 //
-//   vek_bench_scene [--size WxH] [--rounds R] [--threads-too] [scene.json]
+//   vek_bench_scene [--size WxH] [--rounds R] [--scaling] [scene.json]
 //     (default scenes/shader_ball.json at 640 x 480, one sample per pixel)
 //     cast   a camera ray and its nearest hit (Embree)
 //     shade  the hit's material through the stand-in host, unlit
 //     light  the lit colour less the unlit one: shadow rays and the lights' sums
 //     film   the whole render on one thread less the three: tiles, sums,
 //            see-through layers, the film's memory
-//   Each part the median of R rounds, the parts alternating within a round.
-//   Then the film's channels and bytes per pixel; with --threads-too, the
-//   whole render on two threads against one (medians) and whether the two
-//   films agree bit for bit.
+//   Each part the median of R rounds, the parts alternating within a round;
+//   then the film's channels and bytes per pixel.
+//   With --scaling instead: the whole render on two threads against one,
+//   alternately (medians), and whether the two films agree bit for bit.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +40,7 @@ double median(std::vector<double> v) {
 struct Options {
     std::string scene = std::string(VEK_SOURCE_DIR) + "/scenes/shader_ball.json";
     int width = 640, height = 480, rounds = 5;
-    bool threads_too = false;
+    bool scaling = false;
 };
 
 bool parse(int argc, char **argv, Options &o) {
@@ -50,8 +50,8 @@ bool parse(int argc, char **argv, Options &o) {
             if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 1 || o.height < 1) return false;
         } else if (!std::strcmp(argv[i], "--rounds") && more) {
             o.rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (!std::strcmp(argv[i], "--threads-too")) {
-            o.threads_too = true;
+        } else if (!std::strcmp(argv[i], "--scaling")) {
+            o.scaling = true;
         } else if (argv[i][0] != '-') {
             o.scene = argv[i];
         } else {
@@ -69,7 +69,7 @@ volatile float sink;
 int main(int argc, char **argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: vek_bench_scene [--size WxH] [--rounds R] [--threads-too] [scene.json]\n");
+        std::fprintf(stderr, "usage: vek_bench_scene [--size WxH] [--rounds R] [--scaling] [scene.json]\n");
         return 2;
     }
     try {
@@ -85,6 +85,28 @@ int main(int argc, char **argv) {
         std::vector<float> raw(raw_names.size() + 1);
         render::Settings one;
         one.width = o.width, one.height = o.height, one.threads = 1;
+
+        const double ns = 1e9 / double(samples);
+        if (o.scaling) {
+            render::Settings two = one;
+            two.threads = 2;
+            std::vector<double> t1, t2;
+            bool same = true;
+            for (int round = 0; round < o.rounds; ++round) {
+                double start = now();
+                const swatch::Image a = render::render_scene(scene, one);
+                t1.push_back(now() - start);
+                start = now();
+                const swatch::Image b = render::render_scene(scene, two);
+                t2.push_back(now() - start);
+                same = same && std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
+            }
+            std::printf("%s, %d x %d: two threads %.2f x one (medians of %d rounds: %.1f and %.1f ns per sample), "
+                        "films %s\n",
+                        o.scene.c_str(), o.width, o.height, median(t1) / median(t2), o.rounds, median(t1) * ns,
+                        median(t2) * ns, same ? "identical bit for bit" : "DIFFERENT");
+            return 0;
+        }
 
         std::vector<double> cast_t, unlit_t, lit_t, whole_t;
         for (int round = 0; round < o.rounds; ++round) {
@@ -114,7 +136,6 @@ int main(int argc, char **argv) {
         }
         std::size_t hit_count = 0;
         for (char f : found) hit_count += f;
-        const double ns = 1e9 / double(samples);
         const double cast = median(cast_t), shade = median(unlit_t), light = median(lit_t) - shade,
                      whole = median(whole_t);
         std::printf("%s, %d x %d, 1 sample per pixel (%.0f%% of them hit), one thread, median of %d rounds\n",
@@ -129,25 +150,6 @@ int main(int argc, char **argv) {
             std::printf("| %s | %.1f | %.0f%% |\n", p.name, p.seconds * ns, 100 * p.seconds / whole);
         const std::size_t channels = 4 + raw_names.size() + 8;
         std::printf("film: %zu float channels, %zu bytes per pixel\n", channels, channels * sizeof(float));
-
-        if (o.threads_too) {
-            render::Settings two = one;
-            two.threads = 2;
-            std::vector<double> t1, t2;
-            bool same = true;
-            for (int round = 0; round < o.rounds; ++round) {
-                double start = now();
-                const swatch::Image a = render::render_scene(scene, one);
-                t1.push_back(now() - start);
-                start = now();
-                const swatch::Image b = render::render_scene(scene, two);
-                t2.push_back(now() - start);
-                same = same && std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
-            }
-            std::printf("two threads: %.2f x one (medians %.1f and %.1f ns per sample), films %s\n",
-                        median(t1) / median(t2), median(t1) * ns, median(t2) * ns,
-                        same ? "identical bit for bit" : "DIFFERENT");
-        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vek_bench_scene: %s\n", e.what());
         return 1;
