@@ -10,7 +10,8 @@
 //   Each part the median of R rounds, the parts alternating within a round;
 //   then the film's channels and bytes per pixel.
 //   With --scaling instead: the whole render on two threads against one,
-//   alternately (medians), and whether the two films agree bit for bit.
+//   alternately (medians), whether the two films agree bit for bit, and the
+//   CPU time each took (what a busy machine withheld from the two threads).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "scene/camera.h"
 #include "scene/ray_caster.h"
@@ -30,6 +33,13 @@ using namespace vek;
 namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The CPU time of the whole process (every thread), seconds.
+double cpu_now() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -90,21 +100,27 @@ int main(int argc, char **argv) {
         if (o.scaling) {
             render::Settings two = one;
             two.threads = 2;
-            std::vector<double> t1, t2;
+            std::vector<double> t1, t2, cpu1, cpu2;
             bool same = true;
             for (int round = 0; round < o.rounds; ++round) {
-                double start = now();
+                double start = now(), cpu = cpu_now();
                 const swatch::Image a = render::render_scene(scene, one);
                 t1.push_back(now() - start);
-                start = now();
+                cpu1.push_back(cpu_now() - cpu);
+                start = now(), cpu = cpu_now();
                 const swatch::Image b = render::render_scene(scene, two);
                 t2.push_back(now() - start);
+                cpu2.push_back(cpu_now() - cpu);
                 same = same && std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
             }
             std::printf("%s, %d x %d: two threads %.2f x one (medians of %d rounds: %.1f and %.1f ns per sample), "
                         "films %s\n",
                         o.scene.c_str(), o.width, o.height, median(t1) / median(t2), o.rounds, median(t1) * ns,
                         median(t2) * ns, same ? "identical bit for bit" : "DIFFERENT");
+            // The work two threads do against one's: near 1, the render has no share that runs alone or
+            // twice, and a shortfall in the speed-up is CPU time the machine gave to others.
+            std::printf("CPU time of two threads against one: %.2f; two threads ran %.2f CPUs' worth on average\n",
+                        median(cpu2) / median(cpu1), median(cpu2) / median(t2));
             return 0;
         }
 
