@@ -6,7 +6,8 @@
 //     shade  the hit's material through the stand-in host, unlit
 //     light  the lit colour less the unlit one: shadow rays and the lights' sums
 //     film   the whole render on one thread less the three: tiles, sums,
-//            see-through layers, the film's memory
+//            see-through layers, the film's memory; with every channel (what
+//            an EXR holds) and with R, G, B, A only (what a PNG shows)
 //   Each part the median of R rounds, the parts alternating within a round;
 //   then the film's channels and bytes per pixel.
 //   With --scaling instead: the whole render on two threads against one,
@@ -124,7 +125,9 @@ int main(int argc, char **argv) {
             return 0;
         }
 
-        std::vector<double> cast_t, unlit_t, lit_t, whole_t;
+        render::Settings lit_only = one;
+        lit_only.lit_only = true;
+        std::vector<double> cast_t, unlit_t, lit_t, whole_t, lit_only_t;
         for (int round = 0; round < o.rounds; ++round) {
             double start = now();
             for (int y = 0; y < o.height; ++y)
@@ -149,11 +152,15 @@ int main(int argc, char **argv) {
             const swatch::Image image = render::render_scene(scene, one);
             whole_t.push_back(now() - start);
             sink = image.pixels[0];
+            start = now();
+            const swatch::Image lit_image = render::render_scene(scene, lit_only);
+            lit_only_t.push_back(now() - start);
+            sink = lit_image.pixels[0];
         }
         std::size_t hit_count = 0;
         for (char f : found) hit_count += f;
         const double cast = median(cast_t), shade = median(unlit_t), light = median(lit_t) - shade,
-                     whole = median(whole_t);
+                     whole = median(whole_t), whole_lit = median(lit_only_t);
         std::printf("%s, %d x %d, 1 sample per pixel (%.0f%% of them hit), one thread, median of %d rounds\n",
                     o.scene.c_str(), o.width, o.height, 100.0 * hit_count / samples, o.rounds);
         std::printf("| part | ns per camera sample | share |\n|---|---:|---:|\n");
@@ -161,11 +168,15 @@ int main(int argc, char **argv) {
             const char *name;
             double seconds;
         } parts[] = {{"ray casting", cast}, {"shading (unlit)", shade}, {"lighting (shadow rays)", light},
-                     {"film (the rest of the render)", whole - cast - shade - light}, {"whole render", whole}};
+                     {"film (the rest of the render), every channel", whole - cast - shade - light},
+                     {"whole render, every channel (EXR)", whole},
+                     {"film (the rest of the render), R, G, B, A only", whole_lit - cast - shade - light},
+                     {"whole render, R, G, B, A only (PNG)", whole_lit}};
         for (const auto &p : parts)
             std::printf("| %s | %.1f | %.0f%% |\n", p.name, p.seconds * ns, 100 * p.seconds / whole);
         const std::size_t channels = 4 + raw_names.size() + 8;
-        std::printf("film: %zu float channels, %zu bytes per pixel\n", channels, channels * sizeof(float));
+        std::printf("film: %zu float channels, %zu bytes per pixel (R, G, B, A only: 16)\n", channels,
+                    channels * sizeof(float));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vek_bench_scene: %s\n", e.what());
         return 1;
