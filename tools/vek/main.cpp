@@ -2,6 +2,7 @@
 // subcommands render swatches and scenes, list the plug-ins and join regions.
 #include <CLI/CLI.hpp>
 
+#include "tools/gallery/gallery_command.h"
 #include "tools/render/render_command.h"
 #include "tools/swatch/swatch_command.h"
 #include "tools/vek/command.h"
@@ -11,7 +12,7 @@ int main(int argc, char **argv) {
                  "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
     vek.require_subcommand(0, 1);
     vek::cli::Outcome outcome;
-    vek::swatch::add_gallery_command(vek, outcome);
+    vek::gallery::add_gallery_command(vek, outcome);
     vek::swatch::add_swatch_command(vek, outcome);
     vek::swatch::add_list_command(vek, outcome);
     vek::render::add_render_command(vek, outcome);
