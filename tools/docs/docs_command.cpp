@@ -31,6 +31,7 @@ struct DocsCommand {
     std::string markdown_folder = VEK_DOCS_SOURCE_FOLDER;
     std::string examples_folder;
     bool no_markdown = false;
+    bool markdown_given = false;  // the default folder is skipped when the source tree is not there
     std::vector<std::string> plugin_dirs;
     int threads = 0;
 };
@@ -39,6 +40,7 @@ int run_docs(const DocsCommand &c) {
     docs::DocsOptions options;
     options.html_folder = c.html_folder;
     options.markdown_folder = c.no_markdown ? "" : c.markdown_folder;
+    if (!c.markdown_given && !fs::is_directory(options.markdown_folder)) options.markdown_folder.clear();
     options.examples_folder =
         !c.examples_folder.empty() ? c.examples_folder : (fs::path(VEK_DOCS_SOURCE_FOLDER) / "examples").string();
     options.pictures.search_path = c.plugin_dirs.empty() ? swatch::default_search_path() : c.plugin_dirs;
@@ -66,8 +68,13 @@ void add_docs_command(CLI::App &vek, cli::Outcome &outcome) {
         "renders, as Markdown into the source tree's docs/shaders/ and as HTML into a build folder.",
         [c] { return run_docs(*c); });
     docs->add_option("folder", c->html_folder, "Folder of the HTML pages and their pictures (default <build>/docs)");
-    docs->add_option("--markdown", c->markdown_folder,
-                     "Folder of the Markdown pages and their pictures (default the source tree's docs/shaders)");
+    docs->add_option_function<std::string>(
+        "--markdown",
+        [c](const std::string &folder) {
+            c->markdown_folder = folder;
+            c->markdown_given = true;
+        },
+        "Folder of the Markdown pages and their pictures (default the source tree's docs/shaders, when it is there)");
     docs->add_flag("--no-markdown", c->no_markdown, "Write the HTML pages only");
     docs->add_option("--examples", c->examples_folder,
                      "Folder of the example networks the using page shows (default docs/shaders/examples)");

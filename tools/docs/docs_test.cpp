@@ -245,9 +245,10 @@ TEST_F(GeneratedReference, HtmlLinksAndPicturesLeadSomewhere) {
         for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
             const std::string target = (*it)[1].str().empty() ? page : (*it)[1].str();
             EXPECT_TRUE(fs::exists(html() / target)) << page << " links to " << target;
-            if ((*it)[2].matched && fs::path(target).extension() == ".html")
-                EXPECT_TRUE(anchors[target].count((*it)[2].str())) << page << " links to " << target << "#"
-                                                                   << (*it)[2].str();
+            if ((*it)[2].matched && fs::path(target).extension() == ".html") {
+                EXPECT_TRUE(anchors[target].count((*it)[2].str()))
+                    << page << " links to " << target << "#" << (*it)[2].str();
+            }
         }
     }
 }
@@ -315,7 +316,7 @@ TEST(PlainFormula, ReadsTheListsExpressionsInPlainNotation) {
     } cases[] = {
         {"b > t ? t : b", "t if b > t, otherwise b"},
         {"std::fabs(t - b)", "abs(t - b)"},
-        {"(t * t) / (1 - b)", "(t²) / (1 - b)"},
+        {"(t * t) / (1 - b)", "t² / (1 - b)"},
         {"(2 * t) * b", "(2 × t) × b"},
         {"sqrtf((d.x * d.x + d.y * d.y) + d.z * d.z)", "sqrt((x² + y²) + z²)"},
         {"b < 0.5 ? (2 * t) * b : 1 - 2 * ((1 - t) * (1 - b))",

@@ -71,6 +71,7 @@ std::string plain_expression(const std::string &s) {
     }
     std::string out = s;
     out = std::regex_replace(out, std::regex(R"(\b([a-z]) \* \1\b)"), "$1²");
+    out = std::regex_replace(out, std::regex(R"(\(([a-z]²)\))"), "$1");
     out = std::regex_replace(out, std::regex(R"( \* )"), " × ");
     return out;
 }
@@ -106,10 +107,11 @@ std::vector<Enumeration> grid_enumerations() {
         Enumeration e;
         e.title = "Pattern kinds";
         e.parameter = "pattern";
-        e.intro = "Flat kinds read u and v and are displaced along u and v by the distortion; solid kinds read w too "
-                  "and are displaced along all three, and are shown here on a slice turned by (30, 40, 0) degrees. "
-                  "The checkers are shown with a line width of half the cell size, even squares.";
-        e.columns = {"reads", "what it draws"};
+        e.intro = "The distortion moves the coordinates of the flat kinds along u and v, and those of the solid "
+                  "kinds, which read w too, along all three; the solid kinds are shown on a slice turned by "
+                  "(30, 40, 0) degrees. The checkers are shown with a line width of half the cell size, even "
+                  "squares. Any other number draws nothing: the value is 0 everywhere.";
+        e.columns = {"distortion moves", "what it draws"};
         e.picture_columns = {"picture"};
         for (const Kind &k : kinds) {
             json setup = {{"pattern", k.number}};
@@ -258,7 +260,7 @@ std::vector<Enumeration> mixer_enumerations() {
         e.intro = "The result's alpha; it is never mixed in HSV. The pictures show it as grey, for multiply at "
                   "amount 0.75: the top's alpha is 1 on its stripes and 0.25 between them, the base's 1 and 0.5.";
         e.columns = {"alpha"};
-        e.picture_columns = {"alpha"};
+        e.picture_columns = {"picture"};
         for (const AlphaMode &m : alpha_modes)
             e.rows.push_back({m.number,
                               m.name,

@@ -173,7 +173,7 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
     for (const host::ParameterDecl &p : d.parameters) {
         const ParameterNote *n = parameter_note(*notes, p.name);
         md << table_row({"[`" + p.name + "`](#" + anchor_of(p.name) + ")", type_text(p), default_text(p),
-                         *n->range ? n->range : "any"});
+                         *n->range ? n->range : p.type == host::ValueType::boolean ? "off, on" : "any"});
     }
     md << "\n";
     for (const host::ParameterDecl &p : d.parameters) {

@@ -97,7 +97,8 @@ std::vector<ShaderNotes> make_notes() {
             {"softness", "0 to line_width",
              "The width of the soft edge of lines, threads, joints and checker squares, per axis, never more than "
              "the line width; 0 gives hard edges. The edge is a smooth S-curve.",
-             "[0, 0.01, 0.02, 0.04, 0.06]", R"({ "line_width": [0.12, 0.12, 0.12] })"},
+             "[[0, 0, 0], [0.01, 0.01, 0.01], [0.02, 0.02, 0.02], [0.04, 0.04, 0.04], [0.06, 0.06, 0.06]]",
+             R"({ "line_width": [0.12, 0.12, 0.12] })"},
             {"fold", "",
              "Folds the value about 0.5: |value - 0.5| × 2, so a ramp from 0 to 1 becomes 1, down to 0 in the "
              "middle, and back up to 1. Applied after bias and gain.",
@@ -133,7 +134,7 @@ std::vector<ShaderNotes> make_notes() {
              "Which texture space (entry of the surface's list of texture coordinates) gives the point when "
              "`coordinate_source` is 2. An entry the surface does not have gives the origin, so the whole "
              "pattern shows a single value."},
-            {"coordinate_source", "0 to 2",
+            {"coordinate_source", "0 to 3",
              "Where the point comes from: see [Coordinate sources](#coordinate-sources). The pictures show the "
              "square from (-1, -1) to (1, 1) of the plane, whose texture coordinates run from 0 to 1, with the "
              "object's origin at (0.3, 0.3) and `input_coordinate` fixed, so source 1 shows one value.",
