@@ -12,7 +12,7 @@
 #include "tools/docs/docs.h"
 #include "tools/swatch/swatch.h"
 
-namespace vek {
+namespace vek::docs {
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ struct DocsCommand {
 };
 
 int run_docs(const DocsCommand &c) {
-    docs::DocsOptions options;
+    DocsOptions options;
     options.html_folder = c.html_folder;
     options.markdown_folder = c.no_markdown ? "" : c.markdown_folder;
     if (!c.markdown_given && !fs::is_directory(options.markdown_folder)) options.markdown_folder.clear();
@@ -48,7 +48,7 @@ int run_docs(const DocsCommand &c) {
     if (!options.markdown_folder.empty() && !fs::is_directory(options.markdown_folder))
         throw std::runtime_error("--markdown: no folder " + options.markdown_folder);
     fs::create_directories(options.html_folder);
-    const docs::DocsResult r = docs::write_docs(options);
+    const DocsResult r = write_docs(options);
     if (!options.markdown_folder.empty())
         std::cout << "Markdown pages written to " << fs::absolute(options.markdown_folder).lexically_normal().string()
                   << "\n";
@@ -82,4 +82,4 @@ void add_docs_command(CLI::App &vek, cli::Outcome &outcome) {
     docs->add_option("--threads", c->threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
 }
 
-}  // namespace vek
+}  // namespace vek::docs

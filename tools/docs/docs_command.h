@@ -3,8 +3,8 @@
 
 #include "tools/vek/command.h"
 
-namespace vek {
+namespace vek::docs {
 
 void add_docs_command(CLI::App &vek, cli::Outcome &outcome);
 
-}  // namespace vek
+}  // namespace vek::docs
