@@ -131,6 +131,7 @@ DocsResult write_docs(const DocsOptions &options) {
 
     // The pictures are rendered once, into the first folder, and copied to the other.
     const fs::path first = options.markdown_folder.empty() ? options.html_folder : options.markdown_folder;
+    if (!options.html_folder.empty()) fs::create_directories(options.html_folder);
     for (const std::string &f : picture_files) fs::create_directories((first / f).parent_path());
     render_pictures(built.pictures, first.string(), options.pictures);
     remove_stale_pictures(first, picture_files);

@@ -47,7 +47,6 @@ int run_docs(const DocsCommand &c) {
     options.pictures.threads = c.threads;
     if (!options.markdown_folder.empty() && !fs::is_directory(options.markdown_folder))
         throw std::runtime_error("--markdown: no folder " + options.markdown_folder);
-    fs::create_directories(options.html_folder);
     const DocsResult r = write_docs(options);
     if (!options.markdown_folder.empty())
         std::cout << "Markdown pages written to " << fs::absolute(options.markdown_folder).lexically_normal().string()
