@@ -212,14 +212,15 @@ std::vector<ShaderNotes> make_notes() {
             "the distortion settings read.",
             "Nothing is clamped: bias, gain and an `output_scale` may push values below 0 or above 1, and the "
             "colour then extrapolates beyond the two colours.",
-            "A cell size of 0 along an axis: the line patterns, the weave and the bricks' joints see the whole "
-            "axis as line (value 1), the checkers see it as off, the random and jittered cells see one cell along "
-            "it, and waves give NaN (not a number).",
+            "A cell size of 0 along an axis: stripes, grids and lattices see the whole axis as line (value 1) and "
+            "bricks become all mortar; crossings, the weave and the checkers lose that axis and follow the others "
+            "alone; random and jittered cells see one cell along it; waves give NaN (not a number).",
             "NaN in any setting that enters the arithmetic (a size, a colour, bias or gain, a scale) comes out in "
             "the outputs as NaN or as whatever the comparison with it gives; the shader never stops on it. A "
-            "bias or gain of exactly 0 or 1 turns the value NaN at one end of the range.",
-            "A scale component of 0 divides by zero: the pattern coordinates become infinite, and the pattern "
-            "along that axis shows one value.",
+            "bias or gain of exactly 0 or 1 turns some values NaN: bias 0 at the value 1, bias 1 at 0, gain 0 at "
+            "0.5, gain 1 at 0 and 1.",
+            "A scale component of 0 divides by zero: the pattern coordinates along that axis become infinite, and "
+            "the pattern no longer varies along it (waves give NaN).",
             "A mode outside 0 to 6 in a component group counts as 0 (scale 1, no turn, no offset); a coordinate "
             "source outside 0 to 2 takes the point as the host gives it; a `texture_space` the surface has not "
             "got gives the origin.",
@@ -326,8 +327,9 @@ std::vector<ShaderNotes> make_notes() {
             "at `min_distance` or nearer, 1 beyond.",
             "Nothing is clamped outside the remapping: signed modes give negative numbers, and the raw "
             "measurement grows without bound.",
-            "NaN in `min_distance` or `max_distance` gives NaN between the two tests; a `bias` or `gain` of "
-            "exactly 0 or 1 turns one end of the gradient NaN.",
+            "NaN in `min_distance` gives NaN wherever the measurement is below `max_distance`, NaN in "
+            "`max_distance` wherever it is above `min_distance`. A `bias` or `gain` of exactly 0 or 1 turns some "
+            "values of the gradient NaN: bias 0 at 1, bias 1 at 0, gain 0 at 0.5, gain 1 at 0 and 1.",
             "The remapping settings are evaluated only when `remap` is on, so shaders connected to them run only "
             "then.",
         },
