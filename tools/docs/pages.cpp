@@ -21,6 +21,8 @@ namespace {
 
 // The swatch side of the using page's examples.
 constexpr int example_size = 128;
+// The side of the shader ball's picture.
+constexpr int ball_size = 160;
 
 std::string number_text(double v) {
     char buf[32];
@@ -153,6 +155,23 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
     md << "# " << d.shader << "\n\n" << notes->summary << "\n\n";
     md << "[All shaders](" << page_link("README", links) << ") · [Using the pack in a host]("
        << page_link("using", links) << ")\n\n";
+
+    const json ball = parsed(notes->ball, d.shader + ": the shader ball");
+    if (!ball.is_null()) {
+        Picture pic;
+        pic.file = img + "shader_ball.png";
+        pic.scene = shader_ball(shown_with(network, ball));
+        pic.size = ball_size;
+        pictures.push_back(pic);
+        std::vector<std::string> with;
+        settings_text(ball, "", with);
+        std::string settings;
+        for (const std::string &w : with) settings += (settings.empty() ? "" : ", ") + w;
+        md << image(d.shader + " on the shader ball", pic.file)
+           << "\n\n*On the shader ball, rendered by the scene renderer with the pictures' network below as the "
+              "ball's material"
+           << (settings.empty() ? std::string() : "; with " + settings) << ".*\n\n";
+    }
 
     md << "## Outputs\n\n";
     md << table_row({"output", "type", "what it is"}) << table_rule(3);

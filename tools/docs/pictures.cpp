@@ -8,7 +8,9 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "scene/scene.h"
 #include "stand_in_host/network.h"
+#include "tools/render/film.h"
 #include "tools/swatch/image.h"
 #include "tools/swatch/swatch.h"
 
@@ -69,11 +71,38 @@ json shown_with(json network, const json &params, const json &scene) {
     return network;
 }
 
+json shader_ball(const json &network) {
+    json material = json::object();
+    material["nodes"] = network.at("nodes");
+    material["output"] = network.at("output");
+    json scene = json::parse(R"({
+      "camera": { "type": "perspective", "position": [0, 1.3, 3.6], "look_at": [0, 0.55, 0], "up": [0, 1, 0], "fov": 30 },
+      "objects": { "ball": { "type": "sphere", "radius": 0.6 }, "floor": { "type": "plane" } },
+      "materials": {
+        "floor": { "nodes": { "g": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6,
+          "cell_size": [0.05, 0.05, 0.05], "line_width": [0.025, 0.025, 0.025],
+          "pattern_color": [0.5, 0.5, 0.5, 1], "background_color": [0.3, 0.3, 0.3, 1] } } }, "output": "g.color" }
+      },
+      "instances": {
+        "ball1": { "object": "ball", "material": "shown", "translate": [0, 0.6, 0], "rotate": [0, -30, 0] },
+        "ground": { "object": "floor", "material": "floor", "rotate": [-90, 0, 0], "scale": [4, 4, 4] },
+        "target": { "translate": [0.35, 0.85, 0.45] }
+      },
+      "lights": [ { "type": "distant", "direction": [-0.6, -1, -0.5], "color": [1, 0.97, 0.9], "intensity": 0.9 },
+                  { "type": "point", "position": [2, 3, 3], "color": [0.8, 0.9, 1], "intensity": 6 } ],
+      "background": [0.05, 0.06, 0.09, 1],
+      "ambient": [0.15, 0.15, 0.17]
+    })");
+    scene["materials"]["shown"] = std::move(material);
+    return scene;
+}
+
 void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
                      const PictureSettings &settings) {
     struct Job {
         std::size_t picture;
-        std::unique_ptr<host::Network> network;
+        std::unique_ptr<host::Network> network;  // or
+        std::unique_ptr<scene::Scene> scene;
         swatch::Image image;
     };
     // Read every network first, one after the other, as loading opens the
@@ -81,13 +110,23 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
     std::vector<Job> jobs;
     host::LoadOptions load;
     load.search_path = settings.search_path;
+    scene::ReadOptions read;
+    read.search_path = settings.search_path;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!pictures[i].scene.is_null()) {
+            jobs.push_back({i, nullptr,
+                            std::make_unique<scene::Scene>(
+                                scene::read_scene_text(pictures[i].scene.dump(), pictures[i].file, read)),
+                            {}});
+            continue;
+        }
         load.output = pictures[i].output;
         for (std::size_t n = 0; n < pictures[i].networks.size(); ++n)
             jobs.push_back({i,
                             host::Network::load_text(pictures[i].networks[n].dump(),
                                                      pictures[i].file + " (swatch " + std::to_string(n + 1) + ")",
                                                      load),
+                            nullptr,
                             {}});
     }
 
@@ -96,6 +135,14 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
     arena.execute([&] {
         tbb::parallel_for(std::size_t{0}, jobs.size(), [&](std::size_t j) {
             const Picture &p = pictures[jobs[j].picture];
+            if (jobs[j].scene) {
+                render::Settings r;
+                r.width = r.height = p.size > 0 ? p.size : settings.size;
+                r.samples = settings.samples;
+                r.threads = 1;
+                jobs[j].image = render::render_scene(*jobs[j].scene, r);
+                return;
+            }
             // The network may lay the swatch over another part of the plane; its
             // size and sampling are the reference's.
             swatch::Swatch s = swatch::swatch_from_document(*jobs[j].network, swatch::Swatch{});

@@ -17,6 +17,9 @@ struct Picture {
     std::string output;                            // the output shown; "" the network's own
     View view = View::color;
     int size = 0;                                  // pixels a side of a swatch; 0 the settings' size
+    // A scene instead of the networks: rendered by the scene renderer, lit,
+    // `size` pixels a side.
+    nlohmann::ordered_json scene;
 };
 
 struct PictureSettings {
@@ -33,6 +36,11 @@ constexpr int strip_gap = 4;
 // `scene` merged into the whole document (JSON merge patches).
 nlohmann::ordered_json shown_with(nlohmann::ordered_json network, const nlohmann::ordered_json &params,
                                   const nlohmann::ordered_json &scene = nullptr);
+
+// The shader ball: a sphere on a floor under two lights, the network (its
+// nodes and output) the sphere's material, and a locator instance "target"
+// beside the sphere for a distance shader to measure from.
+nlohmann::ordered_json shader_ball(const nlohmann::ordered_json &network);
 
 // Renders every picture into <folder>/<file>: every network is read first
 // (a bad one throws before anything is written), then the swatches are

@@ -229,6 +229,7 @@ std::vector<ShaderNotes> make_notes() {
         grid_network,
         "shown.color",
         View::color,
+        "{}",
     });
 
     all.push_back(ShaderNotes{
@@ -284,6 +285,7 @@ std::vector<ShaderNotes> make_notes() {
         mixer_network,
         "shown",
         View::color,
+        "{}",
     });
 
     all.push_back(ShaderNotes{
@@ -336,6 +338,7 @@ std::vector<ShaderNotes> make_notes() {
         distance_network,
         "shown",
         View::grey,
+        R"({ "references": ["target"], "max_distance": 0.6 })",
     });
 
     all.push_back(ShaderNotes{
@@ -380,6 +383,7 @@ std::vector<ShaderNotes> make_notes() {
         replace_alpha_network,
         "shown",
         View::color_on_checker,
+        R"({ "alpha": 1, "set_opacity": true, "opacity": "=colors.alpha" })",
     });
     return all;
 }

@@ -51,6 +51,10 @@ struct ShaderNotes {
     const char *network;                  // the pictures' network (JSON); the documented node is "shown"
     const char *output;                   // the output the pictures show
     View view;
+    // The shader on the shader ball: a JSON object merged into the shown
+    // node's parameters there ("" for no ball). The ball's scene has a locator
+    // instance "target" beside the ball for references.
+    const char *ball = "";
 };
 
 // One entry per shader of the pack, in the order the reference lists them.
