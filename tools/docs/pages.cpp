@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,6 +91,23 @@ std::string first_sentence(const std::string &text) {
     return text.substr(0, std::min(end == std::string::npos ? text.size() : end + 1, para));
 }
 
+// Indented JSON with every list of plain values on one line.
+std::string readable_json(const json &doc) {
+    const std::string text = doc.dump(2);
+    const std::regex flat_list(R"(\[[^\[\]{}]*\])");
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), flat_list), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        std::string list = std::regex_replace((*it)[0].str(), std::regex(R"(\s+)"), " ");
+        list = std::regex_replace(list, std::regex(R"(\[ )"), "[");
+        out += std::regex_replace(list, std::regex(R"( \])"), "]");
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
 // The index is README.md in a repository browser and index.html in a folder of HTML.
 std::string page_link(const std::string &stem, const LinkStyle &links) {
     if (stem == "README" && links.extension == "html") return "index.html";
@@ -168,8 +186,8 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
         std::string settings;
         for (const std::string &w : with) settings += (settings.empty() ? "" : ", ") + w;
         md << image(d.shader + " on the shader ball", pic.file)
-           << "\n\n*On the shader ball, rendered by the scene renderer with the pictures' network below as the "
-              "ball's material"
+           << "\n\n*On the shader ball, rendered by the scene renderer with [the pictures' network]"
+              "(#the-pictures-network) as the ball's material"
            << (settings.empty() ? std::string() : "; with " + settings) << ".*\n\n";
     }
 
@@ -261,6 +279,10 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
 
     md << "## At the edges\n\n";
     for (const char *edge : notes->edges) md << "- " << edge << "\n";
+    md << "\n## The pictures' network\n\nEvery picture above renders this network over the square from (0, 0) to "
+          "(1, 1) of the plane, with the settings named under the picture merged into the node `shown`:\n\n"
+          "```json\n"
+       << readable_json(network) << "\n```\n";
     return {d.shader, d.shader, md.str()};
 }
 
