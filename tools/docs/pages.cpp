@@ -250,7 +250,15 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
     }
 
     for (const Enumeration &e : enumerations_of(d.shader)) {
-        md << "## " << e.title << "\n\nValues of `" << e.parameter << "`. " << e.intro << "\n\n";
+        std::vector<std::string> named;
+        for (std::size_t at = 0; at <= e.parameter.size();) {
+            const std::size_t comma = std::min(e.parameter.find(", ", at), e.parameter.size());
+            named.push_back("`" + e.parameter.substr(at, comma - at) + "`");
+            at = comma + 2;
+        }
+        std::string values = named.front();
+        for (std::size_t k = 1; k < named.size(); ++k) values += (k + 1 == named.size() ? " and " : ", ") + named[k];
+        md << "## " << e.title << "\n\nValues of " << values << ". " << e.intro << "\n\n";
         std::vector<std::string> head;
         if (e.numbered) head.push_back("number");
         head.push_back("name");
