@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "stand_in_host/declaration.h"
-#include "tools/swatch/gallery.h"
+#include "tools/gallery/gallery.h"
 
 namespace vek::bench {
 
@@ -105,7 +105,7 @@ json constant_color_network() {
 }
 
 json gallery_network(const std::string &stem) {
-    for (const swatch::GalleryItem &item : swatch::gallery_items())
+    for (const gallery::GalleryItem &item : gallery::swatch_items())
         if (item.stem == stem) return item.network;
     throw std::runtime_error("the gallery has no network \"" + stem + "\"");
 }

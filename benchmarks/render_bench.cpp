@@ -40,9 +40,9 @@
 #include <vector>
 
 #include "benchmarks/bench_networks.h"
-#include "tools/swatch/gallery.h"
 #include "shaders/grid_multiout/patterns.h"
 #include "shaders/mixer/formulas.h"
+#include "tools/gallery/gallery.h"
 #include "tools/swatch/swatch.h"
 
 using namespace vek;
@@ -289,7 +289,7 @@ int profile(const Options &o) {
 }
 
 int print_stems() {
-    for (const swatch::GalleryItem &item : swatch::gallery_items()) std::printf("%s\n", item.stem.c_str());
+    for (const gallery::GalleryItem &item : gallery::swatch_items()) std::printf("%s\n", item.stem.c_str());
     return 0;
 }
 

@@ -47,19 +47,19 @@ CameraRays::CameraRays(const Camera &c, int width, int height)
 Ray CameraRays::ray(double x, double y) const {
     const double sx = (2 * x / width_ - 1) * half_width_;
     const double sy = (1 - 2 * y / height_) * half_height_;
-    double origin[3], direction[3];
-    for (int i = 0; i < 3; ++i) {
-        if (orthographic_) {
-            origin[i] = position_[i] + sx * right_[i] + sy * up_[i];
-            direction[i] = forward_[i];
-        } else {
-            origin[i] = position_[i];
-            direction[i] = forward_[i] + sx * right_[i] + sy * up_[i];
-        }
-    }
+    // Each component on its own and narrowed straight into the ray: gathered
+    // through an array, the doubles were stored in halves and read back whole,
+    // which stalled every camera ray. The same operations, the same bits.
+    // base + sx * right + sy * up, summed left to right as before.
+    const auto at = [&](const double *base, int i) { return float(base[i] + sx * right_[i] + sy * up_[i]); };
     Ray r;
-    r.origin = {float(origin[0]), float(origin[1]), float(origin[2])};
-    r.direction = {float(direction[0]), float(direction[1]), float(direction[2])};
+    if (orthographic_) {
+        r.origin = {at(position_, 0), at(position_, 1), at(position_, 2)};
+        r.direction = {float(forward_[0]), float(forward_[1]), float(forward_[2])};
+    } else {
+        r.origin = {float(position_[0]), float(position_[1]), float(position_[2])};
+        r.direction = {at(forward_, 0), at(forward_, 1), at(forward_, 2)};
+    }
     return r;
 }
 

@@ -10,8 +10,11 @@
 #      every core, and whether the two images agree bit for bit;
 #   4. the whole command a user runs (start, load, render, write), 2048 and
 #      4096 square, PNG and EXR, one and two threads (benchmarks/whole_process.sh);
-#   5. with --peers: POV-Ray and Blender's Cycles beside it in the same run
-#      (benchmarks/peers/), installed from Debian when missing.
+#   5. the scene renderer per camera sample on the shader ball, taken apart
+#      (ray casting, shading, lighting, film), and two threads against one;
+#   6. with --peers: POV-Ray and Blender's Cycles beside it in the same run
+#      (benchmarks/peers/), installed from Debian when missing: the swatch
+#      against their patterns, and the scene renderer against them on one scene.
 #
 # usage: scripts/bench.sh [--quick] [--peers] [build folder]   (default build-bench)
 #   --quick  fewer repetitions and a smaller swatch, to see that it runs
@@ -30,7 +33,7 @@ done
 build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target vek_bench vek_bench_render vek >/dev/null
+cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_bench_scene vek >/dev/null
 if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
   sudo=()
   [[ $(id -u) != 0 ]] && sudo=(sudo)
@@ -39,9 +42,9 @@ if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/nul
 fi
 
 if [[ $quick == 1 ]]; then
-  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256 whole_sizes="256 512"
+  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256 whole_sizes="256 512" scene_size=480x270
 else
-  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024 whole_sizes="2048 4096"
+  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024 whole_sizes="2048 4096" scene_size=1920x1080
 fi
 
 # One-thread figures are taken on one CPU, the faster one at the start: on a
@@ -68,9 +71,17 @@ echo "== thread scaling"
 echo
 echo "== the whole command"
 VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/whole_process.sh" --runs $rounds --sizes "$whole_sizes" "$build/bin/vek"
+echo
+echo "== the scene renderer, per camera sample"
+"${pin[@]}" "$build/bin/vek_bench_scene" --rounds $rounds
+"$build/bin/vek_bench_scene" --rounds $rounds --scaling
 if [[ $peers == 1 ]]; then
   echo
   echo "== beside POV-Ray and Cycles"
   VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_peers.sh" --size $size --rounds $rounds "$build/bin/vek"
+  echo
+  echo "== the scene renderer beside POV-Ray and Cycles"
+  VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_scene_peers.sh" --size "$scene_size" --rounds $rounds \
+    "$build/bin/vek"
 fi
 exit "${status:-0}"

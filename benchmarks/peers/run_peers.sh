@@ -32,6 +32,8 @@ cpu="${VEK_BENCH_CPU:-0}"
 command -v povray >/dev/null || { echo "povray is not installed (scripts/bench.sh --peers installs it)" >&2; exit 1; }
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# shellcheck source=timing.sh
+source "$here/timing.sh"
 
 # Pattern, this project's network, POV-Ray's scene, and how far the pair is like for like.
 patterns=(checker bricks cells waves noise mix_rgb mix_hsv)
@@ -44,14 +46,6 @@ declare -A note=(
   [mix_rgb]="ours the mixer's normal mode at 0.5 over two patterns through the host; POV-Ray an average of two pigments; Cycles a mix node"
   [mix_hsv]="POV-Ray has no HSV mix; Cycles' hue blend takes the top's hue, ours mixes all three in HSV"
 )
-
-seconds() {  # runs the command, prints its wall time in seconds
-  local a b
-  a=$(date +%s%N)
-  "$@" > /dev/null 2>&1
-  b=$(date +%s%N)
-  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.5f\n", (b - a) / 1e9 }'
-}
 
 vek_run() {  # network threads output
   local pin=()
@@ -105,8 +99,6 @@ figure() {  # pattern-times constant-times
     awk '{ v[NR] = $1 } END { printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
   echo "$best_d (median $median_d)"
 }
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-best() { sort -g "$1" | head -1; }
 
 if [[ $whole_only == 0 ]]; then
   echo "$size x $size, 1 sample per pixel, one thread on CPU $cpu, $rounds rounds alternately; ns per sample"

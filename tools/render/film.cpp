@@ -85,7 +85,8 @@ void check_settings(const scene::Scene &scene, const Settings &s) {
                           std::to_string(s.width) + " x " + std::to_string(s.height) + " frame");
     std::size_t raw = 0;
     for (const scene::Material &m : scene.materials) raw += material_channel_count(m);
-    const std::size_t bytes = std::size_t(s.width) * std::size_t(s.height) * (4 + raw + geometry_channels) * 4;
+    const std::size_t channels = s.lit_only ? 4 : 4 + raw + geometry_channels;
+    const std::size_t bytes = std::size_t(s.width) * std::size_t(s.height) * channels * 4;
     if (bytes > max_film_bytes)
         throw RenderError("a film of " + std::to_string(s.width) + " x " + std::to_string(s.height) + " needs " +
                           std::to_string(bytes >> 20) + " MiB, more than the bound of " +
@@ -97,10 +98,14 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
     std::vector<std::string> raw_names;
     const std::vector<MaterialLayout> layouts = material_layouts(scene, &raw_names);
     std::vector<std::string> names = {"R", "G", "B", "A"};
-    names.insert(names.end(), raw_names.begin(), raw_names.end());
-    for (const char *n : {"Z", "N.X", "N.Y", "N.Z", "P.X", "P.Y", "P.Z", "id"}) names.push_back(n);
+    const bool all_channels = !settings.lit_only;
+    if (all_channels) {
+        names.insert(names.end(), raw_names.begin(), raw_names.end());
+        for (const char *n : {"Z", "N.X", "N.Y", "N.Z", "P.X", "P.Y", "P.Z", "id"}) names.push_back(n);
+    }
     const std::size_t raw_count = raw_names.size();
     const std::size_t geometry_at = 4 + raw_count;
+    const std::size_t averaged = all_channels ? geometry_at : 4;  // the channels that average the samples
 
     const scene::RayCaster caster(scene);
     const scene::CameraRays camera(scene.camera, settings.width, settings.height);
@@ -140,6 +145,7 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
                             std::fill(w.raw.begin(), w.raw.end(), 0.0f);
                         }
                         for (int c = 0; c < 4; ++c) w.sums[c] += rgba[c];
+                        if (!all_channels) continue;
                         for (std::size_t c = 0; c < raw_count; ++c) w.sums[4 + c] += w.raw[c];
                         if (sx == centre && sy == centre) {
                             float *g = pixel + geometry_at;
@@ -157,7 +163,7 @@ swatch::Image render_scene(const scene::Scene &scene, const Settings &settings) 
                             }
                         }
                     }
-                for (std::size_t c = 0; c < geometry_at; ++c) pixel[c] = w.sums[c] * inverse_count;
+                for (std::size_t c = 0; c < averaged; ++c) pixel[c] = w.sums[c] * inverse_count;
             }
         progress.tile_done();
     };

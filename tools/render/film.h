@@ -4,7 +4,7 @@
 // pixel is a function of its own samples alone: the same bits for any thread
 // count.
 //
-// Channels: the lit image R, G, B, A; the raw output of each material,
+// Channels: the lit image R, G, B, A (with Settings::lit_only, nothing else); the raw output of each material,
 // "shader.<channel>" (the union over the scene's materials, 0 where a hit's
 // material lacks one); then Z (the ray's distance, infinite on a miss), N.X,
 // N.Y, N.Z (world normal), P.X, P.Y, P.Z (world position) and id (the hit
@@ -48,6 +48,7 @@ struct Settings {
     bool unlit = false;  // the material's colour exactly as computed, no lights
     Region region;       // the part of the frame to render; empty: all of it
     bool progress = false;  // a progress bar on standard error once the render runs past a second
+    bool lit_only = false;  // a film of R, G, B, A alone (what a PNG shows): a quarter of the memory
 };
 
 // The part of the frame a render covers: the settings' region, or the frame.

@@ -135,6 +135,22 @@ TEST(Film, SameBitsForAnyThreadCount) {
     }
 }
 
+// What a PNG is written from: the lit channels alone, the same bits as in the whole film.
+TEST(Film, LitOnlyFilmIsTheWholeFilmsLitImage) {
+    const scene::Scene scene = test_scene();
+    Settings settings;
+    settings.width = 37;
+    settings.height = 23;
+    settings.samples = 3;
+    const swatch::Image whole = render_scene(scene, settings);
+    settings.lit_only = true;
+    const swatch::Image lit = render_scene(scene, settings);
+    ASSERT_EQ(lit.channels, (std::vector<std::string>{"R", "G", "B", "A"}));
+    for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x)
+            ASSERT_EQ(std::memcmp(lit.at(x, y), whole.at(x, y), 4 * sizeof(float)), 0) << x << ", " << y;
+}
+
 TEST(Film, RefusesSettingsBeyondBoundsBeforeAllocating) {
     const scene::Scene scene = test_scene();
     const struct {

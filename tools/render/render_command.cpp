@@ -40,6 +40,7 @@ int run_render(RenderArguments a) {
     scene::ReadOptions options;
     options.search_path = a.plugin_dirs.empty() ? swatch::default_search_path() : a.plugin_dirs;
     const scene::Scene scene = scene::read_scene(a.scene_file, options);
+    settings.lit_only = extension == ".png";  // a PNG shows the lit image alone
     check_settings(scene, settings);
     settings.progress = !a.quiet;
     const swatch::Image image = render_scene(scene, settings);

@@ -11,8 +11,6 @@
 
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
-#include "tools/bake/bake_gallery.h"
-#include "tools/swatch/gallery.h"
 #include "tools/swatch/image_out.h"
 #include "tools/swatch/swatch.h"
 
@@ -90,29 +88,6 @@ int run_list(const std::vector<std::string> &plugin_dirs) {
     return 0;
 }
 
-struct GalleryArguments {
-    std::string directory, size;
-    std::vector<std::string> plugin_dirs;
-    int samples = 0, threads = 0;
-};
-
-int run_gallery(const GalleryArguments &a) {
-    GalleryOptions g;
-    if (!a.directory.empty()) g.directory = a.directory;
-    g.search_path = search_path_or_default(a.plugin_dirs);
-    if (!a.size.empty()) {
-        int w = 0, h = 0;
-        if (!cli::parse_size(a.size, w, h) || w != h || w > max_swatch_side)
-            throw std::runtime_error("--size for the gallery must be NxN");
-        g.size = w;
-    }
-    if (a.samples > 0) g.samples = a.samples;
-    g.threads = a.threads;
-    g.extras.push_back(bake::bake_gallery_section());
-    std::cout << "gallery written to " << render_gallery(g) << "\n";
-    return 0;
-}
-
 }  // namespace
 
 void add_swatch_command(CLI::App &vek, cli::Outcome &outcome) {
@@ -145,19 +120,6 @@ void add_list_command(CLI::App &vek, cli::Outcome &outcome) {
     CLI::App *c = cli::add_command(vek, outcome, "list", "Lists every plug-in found with its declared parameters",
                                    [plugin_dirs] { return run_list(*plugin_dirs); });
     add_plugins_option(*c, *plugin_dirs);
-}
-
-void add_gallery_command(CLI::App &vek, cli::Outcome &outcome) {
-    auto a = std::make_shared<GalleryArguments>();
-    CLI::App *c = cli::add_command(vek, outcome, "gallery",
-                                   "Renders the built-in gallery of what the pack can do (what `vek` alone does)",
-                                   [a] { return run_gallery(*a); });
-    c->add_option("-o,--output", a->directory, "Folder of the gallery (default <build>/gallery)");
-    c->add_option("--size", a->size, "Size NxN of each picture (default 96x96)");
-    c->add_option("--samples", a->samples, "N: an N x N regular grid of samples per pixel")
-        ->check(CLI::Range(1, max_samples_per_axis));
-    c->add_option("--threads", a->threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
-    add_plugins_option(*c, a->plugin_dirs);
 }
 
 }  // namespace vek::swatch

@@ -1,5 +1,5 @@
 // The swatch renderer's subcommands of `vek`: `swatch` renders a network over
-// a swatch, `list` shows the plug-ins found, `gallery` renders the gallery.
+// a swatch, `list` shows the plug-ins found.
 #pragma once
 
 #include "tools/vek/command.h"
@@ -8,6 +8,5 @@ namespace vek::swatch {
 
 void add_swatch_command(CLI::App &vek, cli::Outcome &outcome);
 void add_list_command(CLI::App &vek, cli::Outcome &outcome);
-void add_gallery_command(CLI::App &vek, cli::Outcome &outcome);
 
 }  // namespace vek::swatch

@@ -1,8 +1,10 @@
-// vek: the stand-in host's one program. Alone it renders the gallery; its
-// subcommands render swatches and scenes, list the plug-ins and join regions.
+// vek: the stand-in host's one program. Alone it renders the gallery; each
+// tool of the stand-in host is one of its subcommands.
 #include <CLI/CLI.hpp>
 
 #include "tools/bake/bake_command.h"
+#include "tools/docs/docs_command.h"
+#include "tools/gallery/gallery_command.h"
 #include "tools/render/render_command.h"
 #include "tools/swatch/swatch_command.h"
 #include "tools/vek/command.h"
@@ -12,12 +14,13 @@ int main(int argc, char **argv) {
                  "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
     vek.require_subcommand(0, 1);
     vek::cli::Outcome outcome;
-    vek::swatch::add_gallery_command(vek, outcome);
+    vek::gallery::add_gallery_command(vek, outcome);
     vek::swatch::add_swatch_command(vek, outcome);
     vek::swatch::add_list_command(vek, outcome);
     vek::render::add_render_command(vek, outcome);
     vek::render::add_merge_command(vek, outcome);
     vek::bake::add_bake_command(vek, outcome);
+    vek::docs::add_docs_command(vek, outcome);
 
     // `vek` alone is the gallery with its defaults.
     static char gallery[] = "gallery";
@@ -31,7 +34,7 @@ int main(int argc, char **argv) {
         return vek.exit(e) == 0 ? 0 : 1;
     }
     if (vek.get_subcommands().empty()) {
-        std::cerr << "vek: name a command (gallery, swatch, render, list, merge, bake); --help lists them\n";
+        std::cerr << "vek: name a command; --help lists them\n";
         return 1;
     }
     return outcome.exit_code;

@@ -2,7 +2,7 @@
 // texture layout (around the ring in u, across it in v), a material of bricks
 // in object space near a locator and blue away from it, baked into a map;
 // then a scene of the same torus whose material is that map, rendered.
-#include "tools/bake/bake_gallery.h"
+#include "tools/gallery/baking.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "tools/bake/map_files.h"
 #include "tools/render/film.h"
 
-namespace vek::bake {
+namespace vek::gallery {
 
 namespace fs = std::filesystem;
 
@@ -62,8 +62,8 @@ constexpr const char *lit_scene_tail = R"(
 
 }  // namespace
 
-std::vector<swatch::GalleryFigure> bake_gallery_pictures(const std::string &directory,
-                                                  const std::vector<std::string> &search_path, int threads) {
+std::vector<BakedPicture> bake_pictures(const std::string &directory, const std::vector<std::string> &search_path,
+                                        int threads) {
     const fs::path folder = fs::path(directory) / "bake";
     fs::create_directories(folder);
     write_text(folder / "torus.obj", torus_obj());
@@ -83,15 +83,16 @@ std::vector<swatch::GalleryFigure> bake_gallery_pictures(const std::string &dire
     scene::ReadOptions read;
     read.search_path = search_path;
     const scene::Scene baking = scene::read_scene((folder / "baking.json").string(), read);
-    BakeSettings settings;
+    bake::BakeSettings settings;
     settings.width = settings.height = map_side;
     settings.samples = 2;
     settings.threads = threads;
-    const int ring = bake_instance(baking, "ring");
-    const BakeResult baked = bake(baking, ring, *baking.materials[0].network, settings);
+    const int ring = bake::bake_instance(baking, "ring");
+    const bake::BakeResult baked = bake::bake(baking, ring, *baking.materials[0].network, settings);
     const swatch::Image &map = baked.tiles.at(0).image;
-    write_map((folder / "ring.exr").string(), map, MapFormat{});
-    const std::vector<std::string> map_files = write_map((fs::path(directory) / "baked_map.png").string(), map, MapFormat{});
+    bake::write_map((folder / "ring.exr").string(), map, bake::MapFormat{});
+    const std::vector<std::string> map_files =
+        bake::write_map((fs::path(directory) / "baked_map.png").string(), map, bake::MapFormat{});
 
     write_text(folder / "textured.json", std::string(R"({
   "objects": { "torus": { "type": "mesh", "file": "torus.obj" } },
@@ -114,11 +115,4 @@ std::vector<swatch::GalleryFigure> bake_gallery_pictures(const std::string &dire
              render_side}};
 }
 
-swatch::GalleryExtra bake_gallery_section() {
-    return {"Baking",
-            "vek bake: a material shaded over a mesh's texture layout into a texture map, texel by texel, as the scene "
-            "renderer shades a hit; any renderer can then show the look with the map alone.",
-            bake_gallery_pictures};
-}
-
-}  // namespace vek::bake
+}  // namespace vek::gallery

@@ -1,0 +1,51 @@
+// The reference's pictures: swatches rendered by the swatch renderer, one per
+// network, laid side by side into a strip and written as a small PNG.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/docs/shader_notes.h"
+
+namespace vek::docs {
+
+struct Picture {
+    std::string file;                              // relative to the folder the pictures go to
+    std::vector<nlohmann::ordered_json> networks;  // one swatch each, left to right
+    std::string output;                            // the output shown; "" the network's own
+    View view = View::color;
+    int size = 0;                                  // pixels a side of a swatch; 0 the settings' size
+    // A scene instead of the networks: rendered by the scene renderer, lit,
+    // `size` pixels a side.
+    nlohmann::ordered_json scene;
+};
+
+struct PictureSettings {
+    std::vector<std::string> search_path;
+    int size = 64;     // pixels a side of a swatch
+    int samples = 2;   // per axis and pixel
+    int threads = 0;   // 0: every core
+};
+
+// The pixels between two swatches of a strip, left transparent.
+constexpr int strip_gap = 4;
+
+// The page's network with `params` merged into the shown node's parameters and
+// `scene` merged into the whole document (JSON merge patches).
+nlohmann::ordered_json shown_with(nlohmann::ordered_json network, const nlohmann::ordered_json &params,
+                                  const nlohmann::ordered_json &scene = nullptr);
+
+// The shader ball: a sphere on a floor under two lights, the network (its
+// nodes and output) the sphere's material, and a locator instance "target"
+// beside the sphere for a distance shader to measure from.
+nlohmann::ordered_json shader_ball(const nlohmann::ordered_json &network);
+
+// Renders every picture into <folder>/<file>: every network is read first
+// (a bad one throws before anything is written), then the swatches are
+// rendered in parallel and each strip written whole.
+void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
+                     const PictureSettings &settings);
+
+}  // namespace vek::docs
