@@ -12,7 +12,7 @@
 #include "tools/serve/server.h"
 #include "tools/swatch/swatch.h"
 
-namespace vek {
+namespace vek::serve {
 
 namespace {
 
@@ -70,7 +70,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     struct Settings {
         std::string file, scene, material;
         std::vector<std::string> plugin_dirs;
-        serve::ServeOptions options;
+        ServeOptions options;
     };
     auto settings = std::make_shared<Settings>();
     CLI::App *command = cli::add_command(
@@ -81,7 +81,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
         "127.0.0.1 unless --listen says otherwise.",
         [settings]() -> int {
             Settings &s = *settings;
-            serve::ServeOptions options = s.options;
+            ServeOptions options = s.options;
             options.search_path = s.plugin_dirs.empty() ? swatch::default_search_path() : s.plugin_dirs;
             std::string text = starter_network, name = "the starter network";
             options.scene_file = s.scene.empty() ? VEK_DEFAULT_SCENE : s.scene;
@@ -101,7 +101,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
                     text = material_network(doc, s.file, options.scene_material);
                 }
             }
-            serve::Server server(options, text, name);
+            Server server(options, text, name);
             const int port = server.bind();
             const std::string host = options.address.find(':') != std::string::npos ? "[" + options.address + "]"
                                                                                     : options.address;
@@ -127,13 +127,13 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     command->add_option("--threads", settings->options.threads, "Render threads (default: all cores)")
         ->check(CLI::Range(0, 1024));
     command->add_option("--max-size", settings->options.max_render_side,
-                        "Largest picture side rendered (default " + std::to_string(serve::default_max_render_side) +
+                        "Largest picture side rendered (default " + std::to_string(default_max_render_side) +
                             ")")
         ->check(CLI::Range(1, swatch::max_swatch_side));
     command->add_option("--max-request", settings->options.max_request_bytes,
                         "Largest request body in bytes (default " +
-                            std::to_string(serve::default_max_request_bytes) + ")")
+                            std::to_string(default_max_request_bytes) + ")")
         ->check(CLI::Range(1024, 64 << 20));
 }
 
-}  // namespace vek
+}  // namespace vek::serve

@@ -5,8 +5,8 @@
 
 #include "tools/vek/command.h"
 
-namespace vek {
+namespace vek::serve {
 
 void add_serve_command(CLI::App &vek, cli::Outcome &outcome);
 
-}  // namespace vek
+}  // namespace vek::serve

@@ -307,11 +307,12 @@ TEST(ServeTest, SavesOnlyInsideItsFolder) {
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->status, 200) << saved->body;
     EXPECT_TRUE(fs::exists(folder / "inside" / "look.json"));
-    for (const char *name : {"../outside", "a/b", "", "..", "x.json"}) {
-        const auto res = r.post(std::string("/api/save?name=") + httplib::detail::encode_url(name), "{}");
+    // Names as a query carries them: "../outside", "a/b", "", "..", "x.json", "/tmp/x".
+    for (const char *name : {"..%2Foutside", "a%2Fb", "", "..", "x.json", "%2Ftmp%2Fx"}) {
+        const auto res = r.post(std::string("/api/save?name=") + name, "{}");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << name;
-        const auto load = r.client.Get((std::string("/api/load?name=") + httplib::detail::encode_url(name)).c_str());
+        const auto load = r.client.Get((std::string("/api/load?name=") + name).c_str());
         ASSERT_TRUE(load);
         EXPECT_EQ(load->status, 400) << name;
     }
