@@ -16,7 +16,7 @@
 //     a gallery network rendered R times on one thread and nothing else, to be
 //     run under a profiler (valgrind --tool=callgrind counts its instructions).
 //   vek_bench_render network [--network STEM]
-//     prints a gallery network as a network file for vek_swatch.
+//     prints a gallery network as a network file for `vek swatch`.
 //   vek_bench_render stems
 //     lists the gallery's networks by name.
 //   vek_bench_render scaling [--size N] [--rounds R] [--network STEM]

@@ -4,9 +4,10 @@
 # its own --timings taken apart, for each size, format and thread count,
 # all configurations alternately in every round; medians over the rounds.
 #
-# usage: benchmarks/whole_process.sh [--runs N] [--sizes "2048 4096"] [--baseline DIR] VEK_SWATCH
-#   VEK_SWATCH     the vek_swatch to measure (its plug-ins beside it, as built)
-#   --baseline DIR another build's folder (DIR/bin/vek_swatch, DIR/plugins), measured alternately
+# usage: benchmarks/whole_process.sh [--runs N] [--sizes "2048 4096"] [--baseline DIR] VEK
+#   VEK            the vek program to measure, as `vek swatch` (its plug-ins beside it, as built)
+#   --baseline DIR another build's folder (DIR/bin/vek, or DIR/bin/vek_swatch of builds from before the
+#                  one program; DIR/plugins), measured alternately
 #                  with the same commands: the A/B of a change, in one run
 # One-thread runs are held on one CPU with taskset (the CPU in $VEK_BENCH_CPU,
 # default 0); two-thread runs are not held. Peak resident memory comes from
@@ -23,17 +24,21 @@ while [[ $# -gt 1 ]]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-vek="${1:?usage: whole_process.sh [options] VEK_SWATCH}"
+vek="${1:?usage: whole_process.sh [options] VEK}"
 cpu="${VEK_BENCH_CPU:-0}"
 network="$root/benchmarks/networks/checker_50.json"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 builds=(new)
-declare -A binary=([new]="$vek")
+declare -A binary=([new]="$vek") subcommand=([new]=swatch)
 if [[ -n "$baseline" ]]; then
   builds+=(base)
-  binary[base]="$baseline/bin/vek_swatch"
+  if [[ -x "$baseline/bin/vek" ]]; then
+    binary[base]="$baseline/bin/vek" subcommand[base]=swatch
+  else
+    binary[base]="$baseline/bin/vek_swatch" subcommand[base]=""
+  fi
 fi
 
 now_ns() { date +%s%N; }
@@ -47,7 +52,7 @@ run_one() {
   [[ "$build" == base ]] && timings=()
   local start end
   start=$(now_ns)
-  /usr/bin/time -f "%M" -o "$out/rss" "${pin[@]}" "${binary[$build]}" "$network" --channel checker.color \
+  /usr/bin/time -f "%M" -o "$out/rss" "${pin[@]}" "${binary[$build]}" ${subcommand[$build]} "$network" --channel checker.color \
     -o "$out/image.$fmt" --size "${size}x${size}" --threads "$threads" -q "${timings[@]}" \
     > /dev/null 2> "$out/stderr"
   end=$(now_ns)

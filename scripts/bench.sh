@@ -30,7 +30,7 @@ done
 build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_swatch >/dev/null
+cmake --build "$build" -j2 --target vek_bench vek_bench_render vek >/dev/null
 if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
   sudo=()
   [[ $(id -u) != 0 ]] && sudo=(sudo)
@@ -67,10 +67,10 @@ echo "== thread scaling"
 "$build/bin/vek_bench_render" scaling --size $scale_size --rounds $rounds
 echo
 echo "== the whole command"
-VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/whole_process.sh" --runs $rounds --sizes "$whole_sizes" "$build/bin/vek_swatch"
+VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/whole_process.sh" --runs $rounds --sizes "$whole_sizes" "$build/bin/vek"
 if [[ $peers == 1 ]]; then
   echo
   echo "== beside POV-Ray and Cycles"
-  VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_peers.sh" --size $size --rounds $rounds "$build/bin/vek_swatch"
+  VEK_BENCH_CPU="${cpu:-0}" "$root/benchmarks/peers/run_peers.sh" --size $size --rounds $rounds "$build/bin/vek"
 fi
 exit "${status:-0}"

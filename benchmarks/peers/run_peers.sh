@@ -5,14 +5,14 @@
 #      pattern less its own constant-colour render of the same image, one
 #      sample (ray) per pixel, one thread held on one CPU; whole commands
 #      timed from outside (a tool's start, parse and output are in both of its
-#      renders and cancel: vek_swatch writes an uncompressed EXR of the same
+#      renders and cancel: `vek swatch` writes an uncompressed EXR of the same
 #      size either way, POV-Ray and Blender write no file);
 #   2. the whole command writing one PNG of the 50 x 50 checker, one thread
 #      (held) and two.
 # Figures: the best of the rounds (other work on the machine only adds time)
 # and the median of the rounds' own differences.
 #
-# usage: benchmarks/peers/run_peers.sh [--size N] [--rounds R] VEK_SWATCH
+# usage: benchmarks/peers/run_peers.sh [--size N] [--rounds R] VEK   (this project's `vek`, run as `vek swatch`)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,7 +24,7 @@ while [[ $# -gt 1 ]]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-vek="${1:?usage: run_peers.sh [--size N] [--rounds R] VEK_SWATCH}"
+vek="${1:?usage: run_peers.sh [--size N] [--rounds R] VEK}"
 cpu="${VEK_BENCH_CPU:-0}"
 command -v povray >/dev/null || { echo "povray is not installed (scripts/bench.sh --peers installs it)" >&2; exit 1; }
 out="$(mktemp -d)"
@@ -53,7 +53,7 @@ seconds() {  # runs the command, prints its wall time in seconds
 vek_run() {  # network threads output
   local pin=()
   [[ "$2" == 1 ]] && pin=(taskset -c "$cpu")
-  seconds "${pin[@]}" "$vek" "$here/vek/$1.json" -o "$3" --size "${size}x${size}" --threads "$2" -q
+  seconds "${pin[@]}" "$vek" swatch "$here/vek/$1.json" -o "$3" --size "${size}x${size}" --threads "$2" -q
 }
 blender_run() {  # pattern threads output ("" for none)
   local pin=()
@@ -106,7 +106,7 @@ best() { sort -g "$1" | head -1; }
 echo "$size x $size, 1 sample per pixel, one thread on CPU $cpu, $rounds rounds alternately; ns per sample"
 echo "(pattern less the same tool's constant colour; best of the rounds, median of the rounds' differences)"
 echo
-echo "| pattern | vek_swatch | POV-Ray | Cycles | like for like? |"
+echo "| pattern | vek swatch | POV-Ray | Cycles | like for like? |"
 echo "|---|---:|---:|---:|---|"
 for p in "${patterns[@]}"; do
   echo "| $p | $(figure "$out/vek-$p" "$out/vek-constant-$p") | $(figure "$out/pov-$p" "$out/pov-constant-$p") |" \
@@ -115,7 +115,7 @@ done
 echo
 echo "Whole command, one PNG of the checker at $size x $size, seconds (median, best):"
 echo
-echo "| threads | vek_swatch | POV-Ray | Cycles | faster peer / vek_swatch (medians) |"
+echo "| threads | vek swatch | POV-Ray | Cycles | faster peer / vek swatch (medians) |"
 echo "|---:|---:|---:|---:|---:|"
 for t in 1 2; do
   v=$(median "$out/vek-whole-$t") p=$(median "$out/pov-whole-$t") c="-" cb="-"

@@ -1,4 +1,4 @@
-// vek_render end to end: a scene and a network file rendered to EXR and PNG,
+// `vek render` end to end: a scene and a network file rendered to EXR and PNG,
 // and its faults: one message naming where, exit code 1, no output file.
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +26,9 @@ fs::path scratch() {
 
 using vek::testing::ToolRun;
 
-ToolRun run(const std::string &args, const char *program = "vek_render") {
-    return vek::testing::run_tool(bin / program, scratch(), args);
+// `vek render`, or another subcommand of `vek`.
+ToolRun run(const std::string &args, const char *command = "render") {
+    return vek::testing::run_tool(bin / "vek", scratch(), std::string(command) + " " + args);
 }
 
 void write_file(const std::string &name, const std::string &text) { std::ofstream(scratch() / name) << text; }
@@ -97,7 +98,7 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
         ASSERT_EQ(r.code, 0) << r.out;
     }
     fs::remove(scratch() / "merged.exr");
-    ToolRun r = run("part0.exr part1.exr part2.exr -o merged.exr", "vek_merge");
+    ToolRun r = run("part0.exr part1.exr part2.exr -o merged.exr", "merge");
     ASSERT_EQ(r.code, 0) << r.out;
     const swatch::Image full = swatch::read_exr((scratch() / "full.exr").string());
     const swatch::Image merged = swatch::read_exr((scratch() / "merged.exr").string());
@@ -116,7 +117,7 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
     };
     for (const auto &f : faults) {
         fs::remove(scratch() / "out.exr");
-        r = run(f.args, "vek_merge");
+        r = run(f.args, "merge");
         EXPECT_EQ(r.code, 1) << f.args;
         EXPECT_NE(r.out.find(f.expected), std::string::npos) << f.args << "\n  gave: " << r.out;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.args;

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path tool = fs::path(VEK_BINARY_DIR) / "bin" / "vek_swatch";
+const fs::path tool = fs::path(VEK_BINARY_DIR) / "bin" / "vek";
 
 fs::path scratch() {
     const fs::path dir = fs::path(VEK_BINARY_DIR) / "swatch_tool_test";
@@ -28,7 +28,9 @@ fs::path scratch() {
 
 using vek::testing::ToolRun;
 
-ToolRun run(const std::string &args) { return vek::testing::run_tool(tool, scratch(), args); }
+// `vek` with any arguments, and `vek swatch`.
+ToolRun run_vek(const std::string &args) { return vek::testing::run_tool(tool, scratch(), args); }
+ToolRun run(const std::string &args) { return run_vek("swatch " + args); }
 
 fs::path write_file(const std::string &name, const std::string &text) {
     const fs::path path = scratch() / name;
@@ -183,7 +185,7 @@ TEST(SwatchTool, ListsEveryPluginWithItsParameters) {
         "  vector \"v\" default 1 2 3\n) version 2 end declare",
         true);
     add(second, "Vek_Declared_Only", "declare shader color \"Vek_Declared_Only\" () end declare", false);
-    const ToolRun r = run("--list --plugins '" + first.string() + "' --plugins '" + second.string() + "'");
+    const ToolRun r = run_vek("list --plugins '" + first.string() + "' --plugins '" + second.string() + "'");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out,
               "Vek_Alpha (version 1) returns color\n"
@@ -200,9 +202,9 @@ TEST(SwatchTool, ListsEveryPluginWithItsParameters) {
 
     const fs::path empty = scratch() / "list_empty";
     fs::create_directories(empty);
-    const ToolRun none = run("--list --plugins '" + empty.string() + "'");
+    const ToolRun none = run_vek("list --plugins '" + empty.string() + "'");
     EXPECT_EQ(none.code, 1);
-    EXPECT_EQ(none.out, "vek_swatch: no plug-in with its declaration found in " + empty.string() + "\n");
+    EXPECT_EQ(none.out, "vek list: no plug-in with its declaration found in " + empty.string() + "\n");
 }
 
 // The opacity channel is kept whenever some sample's opacity is not 1, with
@@ -386,7 +388,7 @@ TEST(SwatchTool, NoArgumentsRendersTheGallery) {
     // The main job: no arguments at all; the gallery lands in the build folder.
     const fs::path dir = fs::path(VEK_BINARY_DIR) / "gallery";
     fs::remove_all(dir);
-    const ToolRun r = run("");
+    const ToolRun r = run_vek("");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find((dir / "index.html").string()), std::string::npos) << "says where: " << r.out;
     std::ifstream page(dir / "index.html");
@@ -408,12 +410,18 @@ TEST(SwatchTool, NoArgumentsRendersTheGallery) {
     }
 }
 
+TEST(SwatchTool, ACommandThatDoesNotExistIsRefused) {
+    const ToolRun r = run_vek("swatches net.json");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("swatches"), std::string::npos) << r.out;
+}
+
 TEST(SwatchTool, GallerySizeMustBeSquare) {
     const fs::path dir = scratch() / "gallery_oblong";
     fs::remove_all(dir);
-    const ToolRun r = run("--size 8x9 --gallery '" + dir.string() + "'");
+    const ToolRun r = run_vek("gallery --size 8x9 -o '" + dir.string() + "'");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "vek_swatch: --size for the gallery must be NxN\n");
+    EXPECT_EQ(r.out, "vek gallery: --size for the gallery must be NxN\n");
     EXPECT_FALSE(fs::exists(dir / "index.html"));
 }
 
@@ -427,7 +435,8 @@ TEST(SwatchTool, GalleryOfSomePluginsShowsTheirPartAndNamesTheRest) {
     fs::create_directories(plugins);
     for (const char *file : {"Vek_Distance.so", "Vek_Distance.mi"})
         fs::copy_file(fs::path(VEK_PLUGIN_DIR) / file, plugins / file);
-    const ToolRun r = run("--plugins '" + plugins.string() + "' --gallery '" + dir.string() + "' --size 8x8 --samples 1");
+    const ToolRun r =
+        run_vek("gallery --plugins '" + plugins.string() + "' -o '" + dir.string() + "' --size 8x8 --samples 1");
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream page(dir / "index.html");
     const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());

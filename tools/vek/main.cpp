@@ -1,0 +1,38 @@
+// vek: the stand-in host's one program. Alone it renders the gallery; its
+// subcommands render swatches and scenes, list the plug-ins and join regions.
+#include <CLI/CLI.hpp>
+
+#include "tools/render/render_command.h"
+#include "tools/serve/serve_command.h"
+#include "tools/swatch/swatch_command.h"
+#include "tools/vek/command.h"
+
+int main(int argc, char **argv) {
+    CLI::App vek{"The Vek shader pack's stand-in host: renders networks of the pack over swatches and on scenes.\n"
+                 "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
+    vek.require_subcommand(0, 1);
+    vek::cli::Outcome outcome;
+    vek::swatch::add_gallery_command(vek, outcome);
+    vek::swatch::add_swatch_command(vek, outcome);
+    vek::swatch::add_list_command(vek, outcome);
+    vek::render::add_render_command(vek, outcome);
+    vek::render::add_merge_command(vek, outcome);
+    vek::serve::add_serve_command(vek, outcome);
+
+    // `vek` alone is the gallery with its defaults.
+    static char gallery[] = "gallery";
+    char *gallery_argv[] = {argv[0], gallery, nullptr};
+    try {
+        if (argc <= 1) vek.parse(2, gallery_argv);
+        else vek.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        // Help is an answer; a bad command line is bad input like any other and
+        // exits with 1, whatever code the parser gives its kind of fault.
+        return vek.exit(e) == 0 ? 0 : 1;
+    }
+    if (vek.get_subcommands().empty()) {
+        std::cerr << "vek: name a command (gallery, swatch, render, list, merge, serve); --help lists them\n";
+        return 1;
+    }
+    return outcome.exit_code;
+}
