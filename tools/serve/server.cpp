@@ -149,8 +149,8 @@ void Server::Impl::routes() {
     for (const PageFile &f : page_files()) {
         const auto serve_file = [&f](const httplib::Request &, httplib::Response &res) {
             res.set_content(f.body.data(), f.body.size(), std::string(f.content_type).c_str());
-            // The page runs only its own script and shows only its own pictures.
-            res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' blob:");
+            // The page runs only its own script and shows (and reads back) only its own pictures.
+            res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' blob:; connect-src 'self' blob:");
         };
         http.Get(std::string(f.path), serve_file);
         if (f.path == "/index.html") http.Get("/", serve_file);

@@ -76,7 +76,7 @@ async function main() {
     browser = await puppeteer.launch({
       executablePath: browserPath,
       headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+      args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-proxy-server'],
     });
     const page = await browser.newPage();
     const pageErrors = [];
