@@ -2,7 +2,7 @@
 // pattern kind and of a colour each re-render the picture, the picture is the
 // one `vek swatch` renders from the downloaded network bit for bit, and a
 // connection that closes a cycle shows the command line's message while the
-// last good picture stays.
+// last good picture stays, and the downloaded file loads back.
 //
 // node browser_test.js <vek program> <work folder>
 // Fails (never skips) when the browser or its driver is missing.
@@ -131,6 +131,13 @@ async function main() {
     assert.equal(refused.status, 1);
     assert.equal(refused.stderr.trim(), 'vek swatch: ' + shown[0], 'the page shows the command line\'s message');
     assert.ok((await picture(page)).equals(coloured), 'the last good picture stays');
+
+    // The downloaded file loads back: the network without the cycle, its picture again.
+    await (await page.$('#load-file')).uploadFile(path.join(work, 'download', 'network.json'));
+    renders = await rendersAfter(page, renders);
+    assert.ok((await picture(page)).equals(coloured), 'the loaded network renders as before');
+    assert.equal(await page.evaluate(() => JSON.stringify(net.nodes.grid.params.pattern_color)), undefined);
+    assert.deepEqual(await page.$$eval('#nodes .error', (es) => es.map((e) => e.textContent).filter((t) => t)), []);
 
     assert.deepEqual(pageErrors, []);
     console.log('the page edits, renders, downloads and refuses as it should');

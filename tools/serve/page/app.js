@@ -327,6 +327,17 @@ function showError(error, origin) {
   place.textContent = error.error;
 }
 
+function showPicture(blob, response, start) {
+  const img = byId('swatch');
+  const old = img.src;
+  img.src = URL.createObjectURL(blob);
+  if (old) URL.revokeObjectURL(old);
+  img.dataset.generation = response.headers.get('X-Vek-Generation');
+  clearErrors();
+  document.body.dataset.renders = String(++renders);
+  byId('status').textContent = `rendered in ${Math.round(performance.now() - start)} ms`;
+}
+
 async function rerender(origin) {
   const mine = ++renderSeq;
   if (inFlight) inFlight.abort();
@@ -346,14 +357,7 @@ async function rerender(origin) {
     }
     const blob = await r.blob();
     if (mine !== renderSeq) return;
-    const img = byId('swatch');
-    const old = img.src;
-    img.src = URL.createObjectURL(blob);
-    if (old) URL.revokeObjectURL(old);
-    img.dataset.generation = r.headers.get('X-Vek-Generation');
-    clearErrors();
-    document.body.dataset.renders = String(++renders);
-    byId('status').textContent = `rendered in ${Math.round(performance.now() - start)} ms`;
+    showPicture(blob, r, start);
   } catch (e) {
     if (e.name !== 'AbortError') byId('general-error').textContent = String(e);
   }
@@ -393,14 +397,19 @@ function onSwatchMouse(event) {
 async function loadNetworkText(text) {
   const error = byId('file-error');
   error.textContent = '';
+  const mine = ++renderSeq;
+  if (inFlight) inFlight.abort();
+  const start = performance.now();
   const r = await fetch('/api/render', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: text });
   if (!r.ok) {
     if (r.status !== 409) error.textContent = (await r.json()).error;
     return;
   }
+  const blob = await r.blob();
   net = await (await fetch('/api/network')).json();
+  if (!net.nodes || typeof net.nodes !== 'object') net.nodes = {};
   buildNodes();
-  rerender({ place: 'file-error' });
+  if (mine === renderSeq) showPicture(blob, r, start);
 }
 
 async function refreshSaved() {
