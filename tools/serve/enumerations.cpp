@@ -35,17 +35,13 @@ std::vector<Choice> alpha_modes() {
     };
 }
 
-const char *frame_name(distance::Frame frame) {
-    switch (frame) {
-        case distance::Frame::world: return "world";
-        case distance::Frame::reference: return "reference";
-        case distance::Frame::object: return "object";
-    }
-    return "";
-}
-
 // Modes run through the measures within each frame, as the shader reads them.
 std::vector<Choice> distance_modes() {
+    static const char *const frames[] = {
+#define VEK_SERVE_FRAME(name) #name,
+        VEK_DISTANCE_FRAMES(VEK_SERVE_FRAME)
+#undef VEK_SERVE_FRAME
+    };
     static const char *const measures[] = {
 #define VEK_SERVE_MEASURE(name, value) #name,
         VEK_DISTANCE_MEASURES(VEK_SERVE_MEASURE)
@@ -53,8 +49,9 @@ std::vector<Choice> distance_modes() {
     };
     std::vector<Choice> choices;
     for (int mode = distance::first_mode; mode <= distance::last_mode; ++mode) {
+        const int frame = static_cast<int>(distance::frame_of(mode));
         const int measure = static_cast<int>(distance::measure_of(mode));
-        choices.push_back({mode, std::string(frame_name(distance::frame_of(mode))) + "_" + measures[measure]});
+        choices.push_back({mode, std::string(frames[frame]) + "_" + measures[measure]});
     }
     return choices;
 }
