@@ -12,19 +12,22 @@
 # Figures: the best of the rounds (other work on the machine only adds time)
 # and the median of the rounds' own differences.
 #
-# usage: benchmarks/peers/run_peers.sh [--size N] [--rounds R] VEK   (this project's `vek`, run as `vek swatch`)
+# usage: benchmarks/peers/run_peers.sh [--size N] [--rounds R] [--whole-only] VEK
+#   VEK           this project's `vek`, run as `vek swatch`
+#   --whole-only  only part 2, the whole commands (a couple of minutes instead of a quarter of an hour)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-size=2048 rounds=5
+size=2048 rounds=5 whole_only=0
 while [[ $# -gt 1 ]]; do
   case "$1" in
     --size) size="$2"; shift 2 ;;
     --rounds) rounds="$2"; shift 2 ;;
+    --whole-only) whole_only=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-vek="${1:?usage: run_peers.sh [--size N] [--rounds R] VEK}"
+vek="${1:?usage: run_peers.sh [--size N] [--rounds R] [--whole-only] VEK}"
 cpu="${VEK_BENCH_CPU:-0}"
 command -v povray >/dev/null || { echo "povray is not installed (scripts/bench.sh --peers installs it)" >&2; exit 1; }
 out="$(mktemp -d)"
@@ -70,6 +73,8 @@ pov_run() {  # scene threads output ("" for none)
   seconds "${pin[@]}" povray -D "${file[@]}" "+W$size" "+H$size" "+WT$2" "+I$here/povray/$1.pov"
 }
 
+[[ $whole_only == 1 ]] && patterns=()
+
 for ((round = 1; round <= rounds; ++round)); do
   for p in "${patterns[@]}"; do
     vek_run "$p" 1 "$out/v.exr" >> "$out/vek-$p"
@@ -103,16 +108,18 @@ figure() {  # pattern-times constant-times
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 best() { sort -g "$1" | head -1; }
 
-echo "$size x $size, 1 sample per pixel, one thread on CPU $cpu, $rounds rounds alternately; ns per sample"
-echo "(pattern less the same tool's constant colour; best of the rounds, median of the rounds' differences)"
-echo
-echo "| pattern | vek swatch | POV-Ray | Cycles | like for like? |"
-echo "|---|---:|---:|---:|---|"
-for p in "${patterns[@]}"; do
-  echo "| $p | $(figure "$out/vek-$p" "$out/vek-constant-$p") | $(figure "$out/pov-$p" "$out/pov-constant-$p") |" \
-    "$(figure "$out/cycles-$p" "$out/cycles-constant-$p") | ${note[$p]} |"
-done
-echo
+if [[ $whole_only == 0 ]]; then
+  echo "$size x $size, 1 sample per pixel, one thread on CPU $cpu, $rounds rounds alternately; ns per sample"
+  echo "(pattern less the same tool's constant colour; best of the rounds, median of the rounds' differences)"
+  echo
+  echo "| pattern | vek swatch | POV-Ray | Cycles | like for like? |"
+  echo "|---|---:|---:|---:|---|"
+  for p in "${patterns[@]}"; do
+    echo "| $p | $(figure "$out/vek-$p" "$out/vek-constant-$p") | $(figure "$out/pov-$p" "$out/pov-constant-$p") |" \
+      "$(figure "$out/cycles-$p" "$out/cycles-constant-$p") | ${note[$p]} |"
+  done
+  echo
+fi
 echo "Whole command, one PNG of the checker at $size x $size, seconds (median, best):"
 echo
 echo "| threads | vek swatch | POV-Ray | Cycles | faster peer / vek swatch (medians) |"

@@ -57,27 +57,49 @@ ExrCompression exr_compression_by_name(const std::string &name) {
 
 const char *exr_compression_name(ExrCompression c) { return exr_compressions[static_cast<int>(c)].name; }
 
+struct ExrLineWriter::File {
+    Imf::FrameBuffer frame;
+    Imf::OutputFile file;
+    File(const std::string &name, const Imf::Header &header) : file(name.c_str(), header) {}
+};
+
+ExrLineWriter::ExrLineWriter(const std::string &file, const std::string &shown_as, int width, int height,
+                             const std::vector<ExrChannel> &channels, const ExrOptions &options)
+    : shown_as_(shown_as) {
+    if (width <= 0 || height <= 0 || channels.empty()) throw ImageError("cannot write " + shown_as + ": empty image");
+    try {
+        // OpenEXR compresses its blocks of lines on its own thread pool.
+        if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
+        Imf::Header header(width, height);
+        header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
+        header.zipCompressionLevel() = exr_zip_level;
+        Imf::FrameBuffer frame;
+        for (const ExrChannel &c : channels) {
+            header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
+            frame.insert(c.name, Imf::Slice(Imf::FLOAT, (char *)c.base, c.x_stride, c.x_stride * width));
+        }
+        file_ = std::make_unique<File>(file, header);
+        file_->frame = frame;
+        file_->file.setFrameBuffer(file_->frame);
+    } catch (const std::exception &e) {
+        throw ImageError("cannot write " + shown_as + ": " + e.what());
+    }
+}
+
+ExrLineWriter::~ExrLineWriter() = default;
+
+void ExrLineWriter::write_lines(int count) {
+    try {
+        file_->file.writePixels(count);
+    } catch (const std::exception &e) {
+        throw ImageError("cannot write " + shown_as_ + ": " + e.what());
+    }
+}
+
 void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
                const ExrOptions &options) {
-    if (width <= 0 || height <= 0 || channels.empty()) throw ImageError("cannot write " + path + ": empty image");
     write_atomically(path, [&](const std::string &tmp) {
-        try {
-            // OpenEXR compresses its blocks of lines on its own thread pool.
-            if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
-            Imf::Header header(width, height);
-            header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
-            header.zipCompressionLevel() = exr_zip_level;
-            Imf::FrameBuffer frame;
-            for (const ExrChannel &c : channels) {
-                header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));
-                frame.insert(c.name, Imf::Slice(Imf::FLOAT, (char *)c.base, c.x_stride, c.x_stride * width));
-            }
-            Imf::OutputFile file(tmp.c_str(), header);
-            file.setFrameBuffer(frame);
-            file.writePixels(height);
-        } catch (const std::exception &e) {
-            throw ImageError("cannot write " + path + ": " + e.what());
-        }
+        ExrLineWriter(tmp, path, width, height, channels, options).write_lines(height);
     });
 }
 
@@ -168,15 +190,25 @@ PngLayout png_layout(const std::vector<std::string> &channels, const std::string
     return l;
 }
 
-void PngLayout::encode(const float *px, unsigned char *out) const {
+void PngLayout::encode_row(const float *px, std::size_t stride, int count, unsigned char *out) const {
     if (grey >= 0) {
-        out[0] = encode_srgb8(px[grey]);
+        for (int i = 0; i < count; ++i, px += stride) *out++ = encode_srgb8(px[grey]);
         return;
     }
-    out[0] = encode_srgb8(px[r]);
-    out[1] = encode_srgb8(px[g]);
-    out[2] = encode_srgb8(px[b]);
-    if (a >= 0) out[3] = encode_linear8(px[a]);
+    if (a < 0) {
+        for (int i = 0; i < count; ++i, px += stride, out += 3) {
+            out[0] = encode_srgb8(px[r]);
+            out[1] = encode_srgb8(px[g]);
+            out[2] = encode_srgb8(px[b]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, px += stride, out += 4) {
+        out[0] = encode_srgb8(px[r]);
+        out[1] = encode_srgb8(px[g]);
+        out[2] = encode_srgb8(px[b]);
+        out[3] = encode_linear8(px[a]);
+    }
 }
 
 namespace {
@@ -191,8 +223,8 @@ PngBands encoded_bands(const Image &image, const std::string &layer) {
     tbb::parallel_for(0, png.bands(), [&](int band) {
         const int y0 = band * png.band_rows(), y1 = std::min(image.height, y0 + png.band_rows());
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < image.width; ++x)
-                l.encode(image.at(x, y), &rows[(static_cast<std::size_t>(y) * image.width + x) * per_pixel]);
+            l.encode_row(image.at(0, y), image.channel_count(), image.width,
+                         &rows[static_cast<std::size_t>(y) * image.width * per_pixel]);
         png.encode(band, rows.data());
     });
     return png;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +68,27 @@ struct ExrChannel {
     std::size_t x_stride;
 };
 
+// An EXR file written a block of lines at a time, top to bottom, from
+// channels that the caller fills as it goes: lines go out as soon as they are
+// done, beside the work that makes the next ones. Faults throw ImageError
+// naming `shown_as` (the file the user asked for, not a temporary one).
+class ExrLineWriter {
+public:
+    ExrLineWriter(const std::string &file, const std::string &shown_as, int width, int height,
+                  const std::vector<ExrChannel> &channels, const ExrOptions &options);
+    ~ExrLineWriter();
+    ExrLineWriter(const ExrLineWriter &) = delete;
+    ExrLineWriter &operator=(const ExrLineWriter &) = delete;
+
+    // The next `count` lines, which must be in the channels already.
+    void write_lines(int count);
+
+private:
+    struct File;
+    std::string shown_as_;
+    std::unique_ptr<File> file_;
+};
+
 void write_exr(const std::string &path, int width, int height, const std::vector<ExrChannel> &channels,
                const ExrOptions &options = {});
 void write_exr(const std::string &path, const Image &image, const ExrOptions &options = {});
@@ -80,8 +102,9 @@ struct PngLayout {
     int r = -1, g = -1, b = -1, a = -1;
     int grey = -1;
     int bytes_per_pixel() const { return grey >= 0 ? 1 : a >= 0 ? 4 : 3; }
-    // One pixel's bytes from its channels.
-    void encode(const float *pixel, unsigned char *out) const;
+    // The bytes of `count` pixels from their channels, each pixel `stride`
+    // floats after the one before (a row of an image or of a tile).
+    void encode_row(const float *pixels, std::size_t stride, int count, unsigned char *out) const;
 };
 PngLayout png_layout(const std::vector<std::string> &channels, const std::string &layer);
 

@@ -14,6 +14,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "tools/swatch/atomic_write.h"
 #include "tools/swatch/png_bands.h"
 #include "tools/swatch/srgb8.h"
 #include "tools/swatch/swatch.h"
@@ -115,6 +116,40 @@ struct Render {
     }
 };
 
+// Hands bands of lines to `write` in order, top to bottom, as the render
+// finishes them in any order: the thread that finishes the next band writes
+// it and every finished band after it, while the other threads render on.
+class BandsInOrder {
+public:
+    BandsInOrder(int bands, std::function<void(int band)> write)
+        : bands_(bands), done_(new std::atomic<bool>[bands]), write_(std::move(write)) {
+        for (int i = 0; i < bands; ++i) done_[i] = false;
+    }
+
+    void finished(int band) {
+        done_[band] = true;
+        for (;;) {
+            int next;
+            {
+                // A thread that finds the writing taken leaves its band to the
+                // writer, which looks again once it has let go.
+                std::unique_lock<std::mutex> lock(writing_, std::try_to_lock);
+                if (!lock) return;
+                while (next_ < bands_ && done_[next_]) write_(next_++);
+                next = next_;
+            }
+            if (next == bands_ || !done_[next]) return;
+        }
+    }
+
+private:
+    const int bands_;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::function<void(int)> write_;
+    std::mutex writing_;
+    int next_ = 0;  // the first band not written, under writing_
+};
+
 std::vector<std::string> render_exr(const Render &render, const std::string &path, const OutputOptions &options,
                                     OutputTimes &times) {
     const Clock::time_point start = Clock::now();
@@ -123,28 +158,41 @@ std::vector<std::string> render_exr(const Render &render, const std::string &pat
     const std::size_t m = names.size(), stride = m + 1;
     Image kept(grid.width, grid.height, names, Image::Unwritten{});
     OpacityPlane<float> opacity(grid, as_float, 1.0f);
-    render([&](const Tile &t) {
-        const float *in = t.pixels;
-        for (int y = t.y0; y < t.y1; ++y) {
-            float *out = kept.at(t.x0, y);
-            for (int x = t.x0; x < t.x1; ++x, in += stride, out += m) std::copy(in, in + m, out);
-        }
-        opacity.put(t, stride, static_cast<int>(m));
-    });
-    times.render = seconds_since(start);
-
-    const Clock::time_point write_start = Clock::now();
-    tbb::task_arena arena(render.threads > 0 ? render.threads : tbb::task_arena::automatic);
     std::vector<ExrChannel> channels;
     for (std::size_t c = 0; c < m; ++c) channels.push_back({names[c], kept.pixels.data() + c, sizeof(float) * m});
-    if (opacity.needed()) {
-        arena.execute([&] { opacity.fill_ones(); });
-        channels.push_back({"opacity", opacity.data(), sizeof(float)});
-    }
     ExrOptions exr = options.exr;
     exr.threads = render.threads > 0 ? render.threads : tbb::info::default_concurrency();
-    write_exr(path, grid.width, grid.height, channels, exr);
-    times.write = seconds_since(write_start);
+
+    write_atomically(path, [&](const std::string &tmp) {
+        // The file is written band by band beside the render, on the guess
+        // that no sample sets an opacity (most networks set none); when one
+        // does, the file is written again with its opacity channel.
+        auto file = std::make_unique<ExrLineWriter>(tmp, path, grid.width, grid.height, channels, exr);
+        BandsInOrder bands(grid.tiles_y, [&](int band) {
+            file->write_lines(std::min(tile_size, grid.height - band * tile_size));
+        });
+        std::unique_ptr<std::atomic<int>[]> tiles_done(new std::atomic<int>[grid.tiles_y]);
+        for (int i = 0; i < grid.tiles_y; ++i) tiles_done[i] = 0;
+        render([&](const Tile &t) {
+            const float *in = t.pixels;
+            for (int y = t.y0; y < t.y1; ++y) {
+                float *out = kept.at(t.x0, y);
+                for (int x = t.x0; x < t.x1; ++x, in += stride, out += m) std::copy(in, in + m, out);
+            }
+            opacity.put(t, stride, static_cast<int>(m));
+            const int band = t.index / grid.tiles_x;
+            if (tiles_done[band].fetch_add(1, std::memory_order_acq_rel) + 1 == grid.tiles_x) bands.finished(band);
+        });
+        times.render = seconds_since(start);
+        if (!opacity.needed()) return;
+        file.reset();  // closed before the file is written again
+        tbb::task_arena arena(render.threads > 0 ? render.threads : tbb::task_arena::automatic);
+        arena.execute([&] { opacity.fill_ones(); });
+        std::vector<ExrChannel> with_opacity = channels;
+        with_opacity.push_back({"opacity", opacity.data(), sizeof(float)});
+        ExrLineWriter(tmp, path, grid.width, grid.height, with_opacity, exr).write_lines(grid.height);
+    });
+    times.write = seconds_since(start) - times.render;
     return {path};
 }
 
@@ -185,10 +233,9 @@ std::vector<std::string> render_png(const Render &render, const std::string &pat
         for (const auto &target : targets) {
             const int bpp = target->bytes_per_pixel;
             const float *in = t.pixels;
-            for (int y = t.y0; y < t.y1; ++y) {
-                unsigned char *out = &target->pixels[(static_cast<std::size_t>(y) * grid.width + t.x0) * bpp];
-                for (int x = t.x0; x < t.x1; ++x, in += stride, out += bpp) target->layout.encode(in, out);
-            }
+            for (int y = t.y0; y < t.y1; ++y, in += stride * (t.x1 - t.x0))
+                target->layout.encode_row(in, stride, t.x1 - t.x0,
+                                          &target->pixels[(static_cast<std::size_t>(y) * grid.width + t.x0) * bpp]);
         }
         opacity.put(t, stride, static_cast<int>(names.size()));
         const int band = t.index / grid.tiles_x;

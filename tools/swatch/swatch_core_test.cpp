@@ -1,6 +1,5 @@
 // The swatch renderer's core without the host: the tile render and its
 // sample grid, the image files and the image comparison.
-#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +8,9 @@
 #include <functional>
 #include <limits>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tools/swatch/compare.h"
 #include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
@@ -302,20 +300,16 @@ TEST(SwatchImage, AWriteThatFailsPartWayLeavesNeitherFile) {
         SCOPED_TRACE(w.name);
         const fs::path limited = scratch(std::string("limited.") + w.name);
         fs::remove(limited);
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 8192;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a refused write, not a killed test
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool thrown = false;
-        try {
-            w.write(limited.string());
-        } catch (const ImageError &) {
-            thrown = true;
+        {
+            const testing::FileSizeLimit limit(8192);
+            ASSERT_TRUE(limit.ok());
+            try {
+                w.write(limited.string());
+            } catch (const ImageError &) {
+                thrown = true;
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
         EXPECT_TRUE(thrown);
         EXPECT_FALSE(fs::exists(limited));
         EXPECT_FALSE(fs::exists(limited.string() + ".partial"));

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/tool_run.h"
 #include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
+#include "tools/swatch/image_out.h"
 #include "tools/swatch/srgb8.h"
 #include "tools/swatch/swatch.h"
 
@@ -381,6 +383,32 @@ TEST(SwatchTool, FilesHoldTheWholeImagesValues) {
                 }
             EXPECT_EQ(decoded.samples, expected);
         }
+    }
+}
+
+// The file goes out while the render runs: a file system that takes no more
+// part-way through stops the render with a message, and leaves no file.
+TEST(SwatchTool, AFileRefusedWhileRenderingLeavesNothing) {
+    if (!built("Vek_Grid_MultiOut")) GTEST_SKIP() << "grid plug-in not built";
+    const fs::path net = write_file("refused.json", R"({
+        "nodes": { "g": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 9, "coordinate_source": 0 } } },
+        "output": "g" })");
+    host::LoadOptions load;
+    load.search_path = {VEK_PLUGIN_DIR};
+    const auto network = host::Network::load_file(net.string(), load);
+    Swatch s;
+    s.width = s.height = 300;
+    for (const char *name : {"refused.exr", "refused.png"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = scratch() / name;
+        fs::remove(out);
+        {
+            const testing::FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.ok());
+            EXPECT_THROW(render_network_to_file(*network, s, 2, out.string(), {}, false), ImageError);
+        }
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(out.string() + ".partial"));
     }
 }
 
