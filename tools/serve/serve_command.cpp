@@ -37,10 +37,6 @@ std::string read_text(const std::string &path) {
     return text.str();
 }
 
-bool is_loopback(const std::string &address) {
-    return address == "127.0.0.1" || address == "::1" || address == "localhost";
-}
-
 // A scene's material as a network of its own: its nodes and output, with the
 // scene's instances placed as the network's (only where they stand), so that
 // a distance to one of them can be shown on the swatch too.

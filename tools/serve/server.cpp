@@ -66,6 +66,13 @@ bool whole_param(const httplib::Request &req, const char *name, int low, int hig
     return req.has_param(name) && parse_whole(req.get_param_value(name), low, high, out);
 }
 
+// The name a request's Host header gives, without its port.
+std::string host_name(const std::string &host) {
+    if (!host.empty() && host.back() == ']') return host;
+    const auto colon = host.rfind(':');
+    return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
 ordered_json read_json_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -146,6 +153,16 @@ struct Server::Impl {
 };
 
 void Server::Impl::routes() {
+    // Behind the loopback address, only requests that name it are answered: a
+    // site whose name was pointed at this machine cannot use the page through
+    // its visitors' browsers.
+    if (is_loopback(options.address))
+        http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+            const std::string name = host_name(req.get_header_value("Host"));
+            if (is_loopback(name)) return httplib::Server::HandlerResponse::Unhandled;
+            answer_error(res, status_forbidden, "this server answers only requests to the loopback address");
+            return httplib::Server::HandlerResponse::Handled;
+        });
     for (const PageFile &f : page_files()) {
         const auto serve_file = [&f](const httplib::Request &, httplib::Response &res) {
             res.set_content(f.body.data(), f.body.size(), std::string(f.content_type).c_str());
@@ -330,6 +347,10 @@ void Server::Impl::load_saved(const httplib::Request &req, httplib::Response &re
     std::stringstream text;
     text << in.rdbuf();
     answer_json(res, text.str());
+}
+
+bool is_loopback(const std::string &address) {
+    return address == "127.0.0.1" || address == "localhost" || address == "::1" || address == "[::1]";
 }
 
 Server::Server(ServeOptions options, const std::string &network_text, const std::string &network_file)

@@ -16,9 +16,10 @@
 //   POST /api/save?name=N        writes the network last rendered to <folder>/N.json
 //   GET  /api/load?name=N        reads <folder>/N.json back
 //
-// Bodies of POST requests must be sent as application/json: a form of another
-// site cannot send that without the browser asking this server first, which it
-// never allows.
+// Listening on the loopback address, it answers only requests whose Host is
+// that address. Bodies of POST requests must be sent as application/json: a
+// form of another site cannot send that without the browser asking this
+// server first, which it never allows.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,9 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether an address (or a Host header's name) is this machine's loopback.
+bool is_loopback(const std::string &address);
 
 // The name under which the page's network is loaded, downloaded and named in
 // messages: `vek swatch network.json` of the download says the same.

@@ -253,6 +253,21 @@ TEST(ServeTest, RefusesRequestsOfTheWrongKindOrSize) {
     EXPECT_EQ(huge->status, 413);
 }
 
+// A name pointed at this machine by another site does not reach the page.
+TEST(ServeTest, AnswersOnlyRequestsNamingTheLoopback) {
+    Running r;
+    for (const char *host : {"evil.example", "evil.example:80", "127.0.0.1.evil.example"}) {
+        const auto res = r.client.Get("/api/network", {{"Host", host}});
+        ASSERT_TRUE(res) << host;
+        EXPECT_EQ(res->status, 403) << host;
+    }
+    for (const char *host : {"localhost", "127.0.0.1:8080"}) {
+        const auto res = r.client.Get("/api/network", {{"Host", host}});
+        ASSERT_TRUE(res) << host;
+        EXPECT_EQ(res->status, 200) << host;
+    }
+}
+
 TEST(ServeTest, RefusesToStartFromABadNetwork) {
     ServeOptions options;
     options.search_path = {VEK_PLUGIN_DIR};
