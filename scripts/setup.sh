@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenexr-dev libpng-dev nlohmann-json3-dev libcli11-dev libtbb-dev
   libembree-dev libtinyobjloader-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pkg-config
+  libcpp-httplib-dev chromium
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)
@@ -17,6 +18,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The look-dev page's browser test runs under Node with its driver from npm;
+# a Node installed otherwise (with its own npm) serves as well as Debian's.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=()

@@ -32,9 +32,18 @@ enum class Measure : int {
 static constexpr int measure_count = 0 VEK_DISTANCE_MEASURES(VEK_X);
 #undef VEK_X
 
-// The space in which the offset is formed.
-enum class Frame : int { world, reference, object };
-static constexpr int frame_count = 3;
+// The spaces in which the offset is formed, in mode order: X(name).
+#define VEK_DISTANCE_FRAMES(X) X(world) X(reference) X(object)
+
+enum class Frame : int {
+#define VEK_X(name) name,
+    VEK_DISTANCE_FRAMES(VEK_X)
+#undef VEK_X
+};
+
+#define VEK_X(name) +1
+static constexpr int frame_count = 0 VEK_DISTANCE_FRAMES(VEK_X);
+#undef VEK_X
 
 // Modes 1 to 30: ten measures in each of the three frames, in that order.
 static constexpr int first_mode = 1;

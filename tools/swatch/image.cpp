@@ -211,13 +211,15 @@ void PngLayout::encode_row(const float *px, std::size_t stride, int count, unsig
     }
 }
 
-void write_png(const std::string &path, const Image &image, const std::string &layer) {
+namespace {
+
+// Each band is encoded to bytes, filtered and deflated on its own, on every core.
+PngBands encoded_bands(const Image &image, const std::string &layer) {
     const PngLayout l = png_layout(image.channels, layer);
     const int per_pixel = l.bytes_per_pixel();
     std::vector<unsigned char, PixelAllocator<unsigned char>> rows(static_cast<std::size_t>(image.width) * image.height *
                                                                    per_pixel);
     PngBands png(image.width, image.height, per_pixel, png_band_rows);
-    // Each band is encoded to bytes, filtered and deflated on its own, on every core.
     tbb::parallel_for(0, png.bands(), [&](int band) {
         const int y0 = band * png.band_rows(), y1 = std::min(image.height, y0 + png.band_rows());
         for (int y = y0; y < y1; ++y)
@@ -225,7 +227,17 @@ void write_png(const std::string &path, const Image &image, const std::string &l
                          &rows[static_cast<std::size_t>(y) * image.width * per_pixel]);
         png.encode(band, rows.data());
     });
-    png.write(path);
+    return png;
+}
+
+}  // namespace
+
+void write_png(const std::string &path, const Image &image, const std::string &layer) {
+    encoded_bands(image, layer).write(path);
+}
+
+std::vector<unsigned char> encode_png(const Image &image, const std::string &layer) {
+    return encoded_bands(image, layer).bytes();
 }
 
 }  // namespace vek::swatch

@@ -113,6 +113,8 @@ PngLayout png_layout(const std::vector<std::string> &channels, const std::string
 constexpr int png_band_rows = 16;
 
 void write_png(const std::string &path, const Image &image, const std::string &layer = "");
+// The bytes write_png would write, kept in memory.
+std::vector<unsigned char> encode_png(const Image &image, const std::string &layer = "");
 
 // Picks the channels of one layer out of an image ("color" -> "color.R", ...),
 // or one channel by its full name.

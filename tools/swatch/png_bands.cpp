@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <png.h>
@@ -84,10 +85,10 @@ void PngBands::encode(int band, const unsigned char *pixels) {
     b.done = true;
 }
 
-void PngBands::write(const std::string &path) const {
+void PngBands::write_to(FILE *file, const std::string &name) const {
     uLong adler = 1;
     for (const Band &b : bands_) {
-        if (!b.done) throw ImageError("cannot write " + path + ": a band was never encoded");
+        if (!b.done) throw ImageError("cannot write " + name + ": a band was never encoded");
         adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.raw_bytes));
     }
     // The image's one zlib stream: the header, the bands' streams in order and
@@ -98,41 +99,63 @@ void PngBands::write(const std::string &path) const {
                             : channels_ == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
                             : channels_ == 3 ? PNG_COLOR_TYPE_RGB
                                              : PNG_COLOR_TYPE_RGBA;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw ImageError("cannot write " + name + ": out of memory");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw ImageError("cannot write " + name);
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    // libpng would filter and deflate the rows itself, on this one thread;
+    // the bands come filtered and deflated already, in parallel, so libpng
+    // writes them as the image's data chunks, one per band, and the end.
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        const std::vector<unsigned char> &d = bands_[i].deflated;
+        const bool first = i == 0, last = i + 1 == bands_.size();
+        const std::size_t size = (first ? sizeof zlib_header : 0) + d.size() + (last ? sizeof trailer : 0);
+        png_write_chunk_start(png, idat, static_cast<png_uint_32>(size));
+        if (first) png_write_chunk_data(png, zlib_header, sizeof zlib_header);
+        png_write_chunk_data(png, d.data(), d.size());
+        if (last) png_write_chunk_data(png, trailer, sizeof trailer);
+        png_write_chunk_end(png);
+    }
+    png_write_chunk(png, iend, nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0) throw ImageError("cannot write " + name);
+}
+
+void PngBands::write(const std::string &path) const {
     write_atomically(path, [&](const std::string &tmp) {
         std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(tmp.c_str(), "wb"), &std::fclose);
         if (!file) throw ImageError("cannot write " + path);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!info) {
-            png_destroy_write_struct(&png, nullptr);
-            throw ImageError("cannot write " + path + ": out of memory");
-        }
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            throw ImageError("cannot write " + path);
-        }
-        png_init_io(png, file.get());
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, colour_type,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-        png_write_info(png, info);
-        // libpng would filter and deflate the rows itself, on this one thread;
-        // the bands come filtered and deflated already, in parallel, so libpng
-        // writes them as the image's data chunks, one per band, and the end.
-        for (std::size_t i = 0; i < bands_.size(); ++i) {
-            const std::vector<unsigned char> &d = bands_[i].deflated;
-            const bool first = i == 0, last = i + 1 == bands_.size();
-            const std::size_t size = (first ? sizeof zlib_header : 0) + d.size() + (last ? sizeof trailer : 0);
-            png_write_chunk_start(png, idat, static_cast<png_uint_32>(size));
-            if (first) png_write_chunk_data(png, zlib_header, sizeof zlib_header);
-            png_write_chunk_data(png, d.data(), d.size());
-            if (last) png_write_chunk_data(png, trailer, sizeof trailer);
-            png_write_chunk_end(png);
-        }
-        png_write_chunk(png, iend, nullptr, 0);
-        png_destroy_write_struct(&png, &info);
-        if (std::fflush(file.get()) != 0) throw ImageError("cannot write " + path);
+        write_to(file.get(), path);
     });
+}
+
+std::vector<unsigned char> PngBands::bytes() const {
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    FILE *memory = open_memstream(&buffer, &size);
+    if (memory == nullptr) throw ImageError("cannot encode a PNG: out of memory");
+    try {
+        write_to(memory, "a PNG in memory");
+    } catch (...) {
+        std::fclose(memory);
+        std::free(buffer);
+        throw;
+    }
+    std::fclose(memory);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
 }
 
 }  // namespace vek::swatch

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,13 @@ public:
 
     // Writes the file (all or nothing) once every band is encoded.
     void write(const std::string &path) const;
+    // The same file's bytes, kept in memory (a picture sent over the network).
+    std::vector<unsigned char> bytes() const;
 
 private:
+    // The whole file onto an open stream; `name` says what it is in messages.
+    void write_to(FILE *file, const std::string &name) const;
+
     struct Band {
         std::vector<unsigned char> deflated;
         unsigned long adler = 1;

@@ -6,6 +6,7 @@
 #include "tools/docs/docs_command.h"
 #include "tools/gallery/gallery_command.h"
 #include "tools/render/render_command.h"
+#include "tools/serve/serve_command.h"
 #include "tools/swatch/swatch_command.h"
 #include "tools/vek/command.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
     vek::render::add_merge_command(vek, outcome);
     vek::bake::add_bake_command(vek, outcome);
     vek::docs::add_docs_command(vek, outcome);
+    vek::serve::add_serve_command(vek, outcome);
 
     // `vek` alone is the gallery with its defaults.
     static char gallery[] = "gallery";

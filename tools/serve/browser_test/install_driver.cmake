@@ -1,0 +1,23 @@
+# Installs the browser driver pinned by package-lock.json into TARGET (cmake -P,
+# SOURCE the folder of package.json): `npm ci` only when the lock has changed
+# since the last install, so a run without the network works once installed.
+set(lock ${SOURCE}/package-lock.json)
+set(installed ${TARGET}/node_modules/.vek-installed-lock.json)
+file(MAKE_DIRECTORY ${TARGET})
+if(EXISTS ${installed})
+  file(SHA256 ${lock} want)
+  file(SHA256 ${installed} have)
+  if(want STREQUAL have)
+    return()
+  endif()
+endif()
+find_program(NPM npm)
+if(NOT NPM)
+  message(FATAL_ERROR "npm is missing: scripts/setup.sh installs it")
+endif()
+file(COPY ${SOURCE}/package.json ${lock} DESTINATION ${TARGET})
+execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${TARGET} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "npm ci failed in ${TARGET}")
+endif()
+file(COPY_FILE ${lock} ${installed})

@@ -1,0 +1,378 @@
+// The look-dev server through its HTTP endpoints, on a free port of the
+// loopback address: the page's files, the catalogue, renders that match the
+// swatch command bit for bit, bad networks answered with the loader's own
+// message while the last good network stays, the value under the mouse, the
+// scene, and saving that stays inside its folder.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "stand_in_host/network.h"
+#include "tests/support/tool_run.h"
+#include "tools/serve/live_render.h"
+#include "tools/serve/server.h"
+#include "tools/swatch/image.h"
+#include "tools/swatch/swatch.h"
+
+namespace vek::serve {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const char *const grid_and_mixer = R"({
+  "nodes": {
+    "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
+    "mix": { "shader": "Vek_Mixer", "params": { "color1": { "connect": "grid.color" }, "color2": [0.2, 0.5, 0.9, 0.5],
+                                                 "mix_mode": 4 } }
+  },
+  "output": "mix",
+  "swatch": { "size": [40, 24] }
+})";
+
+fs::path scratch(const std::string &name) {
+    const fs::path dir = fs::path(VEK_BINARY_DIR) / "serve_test" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+ServeOptions with_plugins(ServeOptions options) {
+    options.search_path = {VEK_PLUGIN_DIR};
+    return options;
+}
+
+// A server answering on its own thread for the length of a test.
+struct Running {
+    explicit Running(const ServeOptions &options = {}, const std::string &network = grid_and_mixer)
+        : server(with_plugins(options), network, "start.json"),
+          port(server.bind()), thread([this] { server.run(); }), client("127.0.0.1", port) {}
+    ~Running() {
+        server.stop();
+        thread.join();
+    }
+    httplib::Result post(const std::string &path, const std::string &body,
+                         const std::string &type = "application/json") {
+        return client.Post(path.c_str(), body, type.c_str());
+    }
+
+    Server server;
+    int port;
+    std::thread thread;
+    httplib::Client client;
+};
+
+std::unique_ptr<host::Network> load(const std::string &text) {
+    host::LoadOptions o;
+    o.search_path = {VEK_PLUGIN_DIR};
+    return host::Network::load_text(text, network_file_name, o);
+}
+
+// What the swatch command writes for a network text: its PNG file's bytes.
+std::string swatch_command_png(const std::string &text, const fs::path &folder) {
+    const auto network = load(text);
+    swatch::Swatch s;
+    s.width = s.height = 256;
+    s = swatch::swatch_from_document(*network, s);
+    const fs::path png = folder / "reference.png";
+    swatch::write_image(png.string(), swatch::render_network(*network, s, 1));
+    std::ifstream in(png, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ServeTest, AnswersItsPageAndNothingElse) {
+    Running r;
+    const auto page = r.client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("/app.js"), std::string::npos);
+    const auto script = r.client.Get("/app.js");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
+    for (const char *path : {"/nothing", "/../CMakeLists.txt", "/api/render", "/%2e%2e/%2e%2e/etc/passwd"}) {
+        const auto missing = r.client.Get(path);
+        ASSERT_TRUE(missing) << path;
+        EXPECT_EQ(missing->status, 404) << path;
+    }
+}
+
+TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
+    Running r;
+    const auto res = r.client.Get("/api/shaders");
+    ASSERT_TRUE(res);
+    const json catalogue = json::parse(res->body);
+    auto parameter = [&](const std::string &shader, const std::string &name) {
+        for (const json &s : catalogue["shaders"])
+            if (s["name"] == shader)
+                for (const json &p : s["parameters"])
+                    if (p["name"] == name) return p;
+        ADD_FAILURE() << shader << "." << name << " is not listed";
+        return json();
+    };
+    auto choice = [&](const json &p, int value) {
+        for (const json &c : p["choices"])
+            if (c["value"] == value) return c["name"].get<std::string>();
+        return std::string("(none)");
+    };
+    struct Case {
+        const char *shader, *parameter;
+        int value;
+        const char *name;
+    };
+    for (const Case &c : {Case{"Vek_Grid_MultiOut", "pattern", 0, "stripes"},
+                          Case{"Vek_Grid_MultiOut", "pattern", 13, "jittered_cells_3d"},
+                          Case{"Vek_Mixer", "mix_mode", 0, "normal"}, Case{"Vek_Mixer", "mix_mode", 28, "exchanged_linear_light"},
+                          Case{"Vek_Mixer", "mix_mode", 41, "normal_by_top_transparency"},
+                          Case{"Vek_Mixer", "alpha_mode", 9, "alpha_sum"},
+                          Case{"Vek_Distance", "mode", 1, "world_full"},
+                          Case{"Vek_Distance", "mode", 30, "object_signed_z"}})
+        EXPECT_EQ(choice(parameter(c.shader, c.parameter), c.value), c.name) << c.shader << "." << c.parameter;
+    EXPECT_EQ(choice(parameter("Vek_Mixer", "mix_mode"), 29), "(none)");
+    EXPECT_FALSE(parameter("Vek_Grid_MultiOut", "texture_space").contains("choices"));
+    EXPECT_EQ(parameter("Vek_Grid_MultiOut", "background_color")["default"], json({0, 0, 0, 1}));
+    EXPECT_EQ(parameter("Vek_Distance", "references")["type"], "tag");
+    EXPECT_EQ(parameter("Vek_Distance", "references")["array"], true);
+}
+
+TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
+    const fs::path folder = scratch("render");
+    Running r;
+    const auto res = r.post("/api/render", grid_and_mixer);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(res->body == swatch_command_png(grid_and_mixer, folder)) << "the picture differs from vek swatch's";
+
+    // Every channel of the output, and the opacity, at a pixel.
+    const auto network = load(grid_and_mixer);
+    swatch::Swatch s;
+    s = swatch::swatch_from_document(*network, s);
+    const swatch::Image image = swatch::render_network(*network, s, 1);
+    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{39, 23}, std::pair{17, 5}}) {
+        const auto px = r.client.Get(("/api/pixel?x=" + std::to_string(x) + "&y=" + std::to_string(y)).c_str());
+        ASSERT_TRUE(px);
+        ASSERT_EQ(px->status, 200) << px->body;
+        const json channels = json::parse(px->body)["channels"];
+        ASSERT_EQ(channels.size(), image.channel_count() + 1);
+        for (std::size_t c = 0; c < image.channel_count(); ++c) {
+            EXPECT_EQ(channels[c]["name"], image.channels[c]);
+            EXPECT_EQ(channels[c]["value"].get<float>(), image.at(x, y)[c]) << image.channels[c];
+        }
+        EXPECT_EQ(channels.back()["name"], "opacity");
+        EXPECT_EQ(channels.back()["value"], 1.0);
+    }
+    for (const char *bad : {"/api/pixel?x=40&y=0", "/api/pixel?x=0&y=-1", "/api/pixel?x=a&y=1", "/api/pixel?y=1"}) {
+        const auto px = r.client.Get(bad);
+        ASSERT_TRUE(px);
+        EXPECT_EQ(px->status, 400) << bad;
+    }
+}
+
+TEST(ServeTest, PixelBeforeAnyRenderIsNotFound) {
+    Running r;
+    const auto px = r.client.Get("/api/pixel?x=0&y=0");
+    ASSERT_TRUE(px);
+    EXPECT_EQ(px->status, 404);
+}
+
+// A bad network is answered with the message the command line prints for the
+// same file, and the node and parameter to show it beside; the network kept
+// (and downloaded) is still the last good one.
+TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
+    Running r;
+    ASSERT_EQ(r.post("/api/render", grid_and_mixer)->status, 200);
+    json good = json::parse(grid_and_mixer);
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    auto changed = [&](const std::string &node, const std::string &param, const json &value) {
+        json j = good;
+        j["nodes"][node]["params"][param] = value;
+        return j.dump();
+    };
+    const Case cases[] = {
+        {"malformed", "{\"nodes\": "},
+        {"wrong type", changed("grid", "pattern", "checker")},
+        {"cycle", changed("grid", "pattern_color", json{{"connect", "mix"}})},
+        {"unknown node", changed("mix", "color2", json{{"connect", "nowhere"}})},
+        {"unknown shader", R"({"nodes": {"a": {"shader": "Vek_Nothing"}}, "output": "a"})"},
+    };
+    for (const Case &c : cases) {
+        const auto res = r.post("/api/render", c.text);
+        ASSERT_TRUE(res) << c.what;
+        ASSERT_EQ(res->status, 400) << c.what;
+        const json error = json::parse(res->body);
+        std::string expected;
+        try {
+            load(c.text);
+        } catch (const host::NetworkError &e) {
+            expected = e.what();
+            EXPECT_EQ(error["node"], e.node) << c.what;
+            EXPECT_EQ(error["parameter"], e.parameter) << c.what;
+        }
+        EXPECT_FALSE(expected.empty()) << c.what << " loads";
+        EXPECT_EQ(error["error"], expected) << c.what;
+    }
+    // The page places a message by its node and parameter.
+    const json wrong = json::parse(r.post("/api/render", cases[1].text)->body);
+    EXPECT_EQ(wrong["node"], "grid");
+    EXPECT_EQ(wrong["parameter"], "pattern");
+    EXPECT_NE(json::parse(r.post("/api/render", cases[2].text)->body)["error"].get<std::string>().find("cycle"),
+              std::string::npos);
+
+    // Too large a picture is refused before it is rendered.
+    json big = good;
+    big["swatch"]["size"] = {default_max_render_side + 1, 8};
+    const auto refused = r.post("/api/render", big.dump());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("at most"), std::string::npos);
+
+    const auto kept = r.client.Get("/api/network?download=1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(json::parse(kept->body), good);
+    EXPECT_NE(kept->get_header_value("Content-Disposition").find(network_file_name), std::string::npos);
+}
+
+TEST(ServeTest, RefusesRequestsOfTheWrongKindOrSize) {
+    ServeOptions options;
+    options.max_request_bytes = 4096;
+    Running r(options);
+    const auto form = r.post("/api/render", grid_and_mixer, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    const auto huge = r.post("/api/render", std::string(8192, ' ') + grid_and_mixer);
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 413);
+}
+
+// A name pointed at this machine by another site does not reach the page.
+TEST(ServeTest, AnswersOnlyRequestsNamingTheLoopback) {
+    Running r;
+    for (const char *host : {"evil.example", "evil.example:80", "127.0.0.1.evil.example"}) {
+        const auto res = r.client.Get("/api/network", {{"Host", host}});
+        ASSERT_TRUE(res) << host;
+        EXPECT_EQ(res->status, 403) << host;
+    }
+    for (const char *host : {"localhost", "127.0.0.1:8080"}) {
+        const auto res = r.client.Get("/api/network", {{"Host", host}});
+        ASSERT_TRUE(res) << host;
+        EXPECT_EQ(res->status, 200) << host;
+    }
+}
+
+TEST(ServeTest, RefusesToStartFromABadNetwork) {
+    ServeOptions options;
+    options.search_path = {VEK_PLUGIN_DIR};
+    EXPECT_THROW(Server(options, R"({"nodes": {}, "output": "x"})", "start.json"), host::NetworkError);
+    options.save_folder = (scratch("no_folder") / "missing").string();
+    EXPECT_THROW(Server(options, grid_and_mixer, "start.json"), ServeError);
+}
+
+// A render whose generation is no longer the latest stops between tiles.
+TEST(ServeTest, AnOvertakenRenderStops) {
+    const auto network = load(grid_and_mixer);
+    swatch::Swatch s;
+    std::atomic<std::uint64_t> latest{2};
+    EXPECT_THROW(render_live(*network, s, 1, latest, 1), Overtaken);
+    EXPECT_NO_THROW(render_live(*network, s, 1, latest, 2));
+}
+
+TEST(ServeTest, RendersTheSceneWithTheNetworkAsItsMaterial) {
+    ServeOptions options;
+    options.scene_file = fs::path(VEK_SOURCE_DIR) / "scenes" / "shader_ball.json";
+    Running r(options);
+    const auto scene = r.post("/api/scene?size=48x32", "{}");
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->status, 200) << scene->body;
+    ASSERT_GT(scene->body.size(), 24u);
+    // The PNG header's width and height, most significant byte first.
+    const auto word = [&](int at) {
+        return (static_cast<unsigned char>(scene->body[at]) << 24) | (static_cast<unsigned char>(scene->body[at + 1]) << 16) |
+               (static_cast<unsigned char>(scene->body[at + 2]) << 8) | static_cast<unsigned char>(scene->body[at + 3]);
+    };
+    EXPECT_EQ(word(16), 48);
+    EXPECT_EQ(word(20), 32);
+    for (const char *bad : {"/api/scene?size=48", "/api/scene?size=0x8", "/api/scene?size=99999x8"}) {
+        const auto res = r.post(bad, "{}");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << bad;
+    }
+}
+
+TEST(ServeTest, SavesOnlyInsideItsFolder) {
+    {
+        Running r;
+        const auto res = r.post("/api/save?name=look", "{}");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+    }
+    const fs::path folder = scratch("saved");
+    ServeOptions options;
+    options.save_folder = (folder / "inside").string();
+    fs::create_directories(options.save_folder);
+    Running r(options);
+    const auto saved = r.post("/api/save?name=look", "{}");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    EXPECT_TRUE(fs::exists(folder / "inside" / "look.json"));
+    // Names as a query carries them: "../outside", "a/b", "", "..", "x.json", "/tmp/x".
+    for (const char *name : {"..%2Foutside", "a%2Fb", "", "..", "x.json", "%2Ftmp%2Fx"}) {
+        const auto res = r.post(std::string("/api/save?name=") + name, "{}");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << name;
+        const auto load = r.client.Get((std::string("/api/load?name=") + name).c_str());
+        ASSERT_TRUE(load);
+        EXPECT_EQ(load->status, 400) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(json::parse(r.client.Get("/api/saved")->body)["saved"], json({"look"}));
+    const auto back = r.client.Get("/api/load?name=look");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(json::parse(back->body), json::parse(grid_and_mixer));
+    EXPECT_EQ(r.client.Get("/api/load?name=other")->status, 404);
+}
+
+// `vek serve` refuses what it cannot serve before it listens: one message
+// naming the fault, exit code 1.
+TEST(ServeCommandTest, RefusesBadStartsWithOneMessage) {
+    const fs::path folder = scratch("command");
+    json cyclic = json::parse(grid_and_mixer);
+    cyclic["nodes"]["grid"]["params"]["pattern_color"] = "=mix";
+    std::ofstream(folder / "cyclic.json") << cyclic.dump();
+    std::string cycle_message;
+    try {
+        host::LoadOptions o;
+        o.search_path = {VEK_PLUGIN_DIR};
+        host::Network::load_text(cyclic.dump(), "cyclic.json", o);
+    } catch (const host::NetworkError &e) {
+        cycle_message = e.what();
+    }
+    ASSERT_FALSE(cycle_message.empty());
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"serve missing.json", "cannot read missing.json"},
+        {"serve cyclic.json", cycle_message},
+        {"serve --listen 192.0.2.1", "cannot listen on 192.0.2.1"},
+        {"serve --save-folder nowhere", "the save folder nowhere is not a folder"},
+        {"serve --scene missing.json", "cannot read missing.json"},
+    };
+    const fs::path vek = fs::path(VEK_BINARY_DIR) / "bin" / "vek";
+    for (const Case &c : cases) {
+        const auto run = vek::testing::run_tool(vek, folder, c.args + " --plugins '" + VEK_PLUGIN_DIR + "'");
+        EXPECT_EQ(run.code, 1) << c.args;
+        EXPECT_EQ(run.out, "vek serve: " + c.message + "\n") << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace vek::serve
