@@ -113,6 +113,7 @@ Mesh read_obj(const std::string &path, const std::string &where) {
         }
     }
     if (m.triangles.empty()) throw SceneError(where + ": \"" + path + "\" has only degenerate triangles");
+    m.uvs_generated = missing_uvs;
     if (missing_uvs) {
         miVector lo = m.positions[0], hi = m.positions[0];
         for (const miVector &p : m.positions) {

@@ -107,6 +107,13 @@ struct RayCaster::Impl {
     }
 };
 
+void place_hit(const Scene &scene, int instance, const miVector &world, Hit *hit) {
+    hit->instance = instance;
+    hit->object = scene.instances[instance].object;
+    hit->point = world;
+    host::point_transform(&hit->object_point, &hit->point, scene.placements[instance].world_to_local);
+}
+
 RayCaster::RayCaster(const Scene &scene) : impl_(std::make_unique<Impl>(scene)) {
     Impl &c = *impl_;
     c.device = rtcNewDevice(nullptr);
@@ -174,11 +181,10 @@ bool RayCaster::intersect(const Ray &ray, Hit *hit) const {
     const int index = static_cast<int>(rh.hit.instID[0]);
     const host::Instance &placement = scene.placements[index];
     hit->t = rh.ray.tfar;
-    hit->instance = index;
-    hit->object = scene.instances[index].object;
-    hit->point = {ray.origin.x + hit->t * ray.direction.x, ray.origin.y + hit->t * ray.direction.y,
-                  ray.origin.z + hit->t * ray.direction.z};
-    host::point_transform(&hit->object_point, &hit->point, placement.world_to_local);
+    place_hit(scene, index,
+              {ray.origin.x + hit->t * ray.direction.x, ray.origin.y + hit->t * ray.direction.y,
+               ray.origin.z + hit->t * ray.direction.z},
+              hit);
     impl_->surface(scene.objects[hit->object], rh.hit.primID, rh.hit.u, rh.hit.v, hit);
 
     // Normals go to world space by the transposed inverse: row j of the

@@ -30,6 +30,18 @@ struct Hit {
     float u = 0, v = 0;     // the surface's texture coordinates (see Object in scene.h)
 };
 
+// Puts a hit at `world`, a point of instance `instance`'s surface: the hit's
+// instance, object, world point and that point carried into the instance's
+// object space by its world-to-local matrix (the bits mi_point_to_object gives
+// for it). Rays and baked texels both place their hits here, so a material
+// sees the same state either way.
+void place_hit(const Scene &scene, int instance, const miVector &world, Hit *hit);
+
+// The hit as a material is shaded there: the instance's tag is its index + 1.
+inline host::SurfaceHit surface_hit(const Hit &hit) {
+    return {hit.point, static_cast<miTag>(hit.instance + 1), hit.u, hit.v, hit.object_point};
+}
+
 class RayCaster {
 public:
     // Builds the BVH; the scene must outlive the caster. Throws SceneError

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/mi_types.h"
+#include "scene/texture_map.h"
 #include "stand_in_host/network.h"
 
 namespace vek::scene {
@@ -48,6 +49,9 @@ struct Mesh {
     std::vector<miVector> normals;
     std::vector<float> uvs;  // two per vertex
     std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
+    // The file gave no texture coordinates for some corner: the uvs are the
+    // generated projection, fine to look at, no layout to bake onto.
+    bool uvs_generated = false;
 };
 
 // The primitives, each in its own object space:
@@ -65,9 +69,12 @@ struct Object {
     Mesh mesh;  // box, plane and mesh: the triangles
 };
 
+// A material is a shader network, or an image map: an EXR file's colour at
+// the hit's texture coordinates (then `network` is null).
 struct Material {
     std::string name;
     std::unique_ptr<host::Network> network;
+    std::shared_ptr<const TextureMap> texture;
 };
 
 // A placed object. An instance with no object (object == -1) has no geometry:

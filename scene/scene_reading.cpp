@@ -229,7 +229,19 @@ private:
     }
 
     void material(const std::string &name, const json &entry, const At &at) {
-        if (!entry.is_object()) at.fail("must be a network: an object with \"nodes\" and \"output\"");
+        if (!entry.is_object())
+            at.fail("must be a network (an object with \"nodes\" and \"output\") or an image map (\"image\")");
+        if (entry.contains("image")) {
+            only_keys(entry, {"image"}, at);
+            const std::string folder = std::filesystem::path(s_.file).parent_path().string();
+            const std::string where = at.file + ": " + at.entry + ": field \"image\"";
+            const std::string path = confined_path(folder, text(entry, "image", at), where);
+            Material m;
+            m.name = name;
+            m.texture = std::make_shared<const TextureMap>(read_texture_map(path, where));
+            s_.materials.push_back(std::move(m));
+            return;
+        }
         host::LoadOptions load;
         load.search_path = options_.search_path;
         load.scene_instances = &s_.placements;

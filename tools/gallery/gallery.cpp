@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "tools/gallery/baking.h"
 #include "tools/render/film.h"
 #include "tools/swatch/atomic_write.h"
 #include "tools/swatch/swatch.h"
@@ -173,6 +174,19 @@ std::string render_gallery(const GalleryOptions &options) {
             }
         }
         html << "</section>\n";
+    }
+    // Baking: a map baked over a torus beside the torus rendered with it.
+    html << "<h2>Baking</h2>\n<p>vek bake: a material shaded over a mesh's texture layout into a texture map, texel by "
+            "texel, as the scene renderer shades a hit; any renderer can then show the look with the map alone.</p>\n";
+    try {
+        html << "<section>\n";
+        for (const BakedPicture &p : bake_pictures(options.directory, options.search_path, options.threads))
+            html << "<figure style=\"width:" << p.width + 8 << "px\"><img src=\"" << html_escape(p.file)
+                 << "\" width=\"" << p.width << "\" height=\"" << p.height << "\" alt=\"" << html_escape(p.caption)
+                 << "\"><figcaption>" << html_escape(p.caption) << "</figcaption></figure>\n";
+        html << "</section>\n";
+    } catch (const std::exception &e) {
+        html << "</section>\n<p><strong>Not shown:</strong> " << html_escape(e.what()) << "</p>\n";
     }
     html << "</body></html>\n";
 

@@ -167,7 +167,7 @@ TEST(GalleryCommand, NoArgumentsRendersTheGallery) {
         for (const char *file : {"grid_distorted_bricks_3d.png", "mix_hsv_overlay.png", "distance_full.png",
                                  "alpha_opacity.opacity.png", "network_all.png", "geometry_grid_weave.png",
                                  "geometry_mix_hsv_overlay.png", "geometry_distance_world.png",
-                                 "geometry_opacity_30.png"})
+                                 "geometry_opacity_30.png", "baked_map.png", "baked_render.png"})
             EXPECT_NE(html.find(file), std::string::npos) << file;
     }
 }

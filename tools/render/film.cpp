@@ -84,7 +84,7 @@ void check_settings(const scene::Scene &scene, const Settings &s) {
                           std::to_string(r.x1) + " " + std::to_string(r.y1) + " is not a part of the " +
                           std::to_string(s.width) + " x " + std::to_string(s.height) + " frame");
     std::size_t raw = 0;
-    for (const scene::Material &m : scene.materials) raw += m.network->channels().size();
+    for (const scene::Material &m : scene.materials) raw += material_channel_count(m);
     const std::size_t channels = s.lit_only ? 4 : 4 + raw + geometry_channels;
     const std::size_t bytes = std::size_t(s.width) * std::size_t(s.height) * channels * 4;
     if (bytes > max_film_bytes)

@@ -12,7 +12,9 @@ namespace vek::render {
 
 class ProgressBar {
 public:
-    ProgressBar(bool enabled, int total) : enabled_(enabled), total_(total) {}
+    // `label` names the work ("rendering", "baking") and must outlive the bar.
+    ProgressBar(bool enabled, int total, const char *label = "rendering")
+        : enabled_(enabled), total_(total), label_(label) {}
 
     void tile_done() {
         const int done = ++done_;
@@ -30,20 +32,21 @@ public:
         const int filled = done * bar_width / total_;
         for (int i = 0; i < bar_width; ++i) bar[i] = i < filled ? '#' : '.';
         bar[bar_width] = 0;
-        std::fprintf(stderr, "\rrendering [%s] %3d%%  %.0f s left ", bar, done * 100 / total_, left);
+        std::fprintf(stderr, "\r%s [%s] %3d%%  %.0f s left ", label_, bar, done * 100 / total_, left);
         std::fflush(stderr);
     }
 
     void finish() {
         if (!printed_) return;
         const double elapsed = std::chrono::duration<double>(clock::now() - start_).count();
-        std::fprintf(stderr, "\rrendering [##############################] 100%%  %.1f s          \n", elapsed);
+        std::fprintf(stderr, "\r%s [##############################] 100%%  %.1f s          \n", label_, elapsed);
     }
 
 private:
     using clock = std::chrono::steady_clock;
     bool enabled_;
     int total_;
+    const char *label_;
     std::atomic<int> done_{0};
     std::mutex print_;
     bool printed_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vek::render {
 
@@ -16,23 +17,32 @@ float dot(const miVector &a, const miVector &b) { return a.x * b.x + a.y * b.y +
 
 }  // namespace
 
+// An image map's channels, as a colour network's.
+const char *const texture_channels[4] = {"R", "G", "B", "A"};
+
+std::size_t material_channel_count(const scene::Material &m) {
+    return m.texture ? std::size(texture_channels) : m.network->channels().size();
+}
+
 std::vector<MaterialLayout> material_layouts(const scene::Scene &scene, std::vector<std::string> *raw_names) {
     std::vector<MaterialLayout> layouts;
     for (const scene::Material &m : scene.materials) {
         MaterialLayout layout;
-        const auto &channels = m.network->channels();
+        std::vector<std::string> channels;
+        if (m.texture) channels.assign(std::begin(texture_channels), std::end(texture_channels));
+        else for (const host::Channel &c : m.network->channels()) channels.push_back(c.name);
         for (std::size_t i = 0; i < channels.size(); ++i) {
-            const std::string name = "shader." + channels[i].name;
+            const std::string name = "shader." + channels[i];
             auto found = std::find(raw_names->begin(), raw_names->end(), name);
             if (found == raw_names->end()) found = raw_names->insert(raw_names->end(), name);
             layout.film_channel.push_back(static_cast<int>(found - raw_names->begin()));
         }
         const auto index = [&](const char *n) {
             for (std::size_t i = 0; i < channels.size(); ++i)
-                if (channels[i].name == n) return static_cast<int>(i);
+                if (channels[i] == n) return static_cast<int>(i);
             return -1;
         };
-        if (m.network->output_type() == host::ValueType::color) {
+        if (m.texture || m.network->output_type() == host::ValueType::color) {
             layout.r = index("R"), layout.g = index("G"), layout.b = index("B"), layout.a = index("A");
         } else if (channels.size() == 1) {
             layout.r = layout.g = layout.b = 0;  // one number: grey
@@ -52,8 +62,8 @@ SurfaceShader::SurfaceShader(const scene::Scene &scene, const scene::RayCaster &
     : scene_(scene), caster_(caster), layouts_(layouts), unlit_(unlit) {
     std::size_t most = 0;
     for (const scene::Material &m : scene.materials) {
-        contexts_.push_back(std::make_unique<host::ShadingContext>(*m.network));
-        most = std::max(most, m.network->channels().size());
+        contexts_.push_back(m.texture ? nullptr : std::make_unique<host::ShadingContext>(*m.network));
+        most = std::max(most, material_channel_count(m));
     }
     for (const MaterialLayout &l : layouts)
         for (int c : l.film_channel) raw_count_ = std::max(raw_count_, static_cast<std::size_t>(c) + 1);
@@ -63,10 +73,15 @@ SurfaceShader::SurfaceShader(const scene::Scene &scene, const scene::RayCaster &
 bool SurfaceShader::shade(const scene::Hit &hit, float *rgba, float *raw, miColor *opacity) {
     const int material = scene_.instances[hit.instance].material;
     const MaterialLayout &layout = layouts_[material];
-    const host::SurfaceHit surface{hit.point, static_cast<miTag>(hit.instance + 1), hit.u, hit.v, hit.object_point};
-    host::ShadingContext &context = *contexts_[material];
-    const bool opacity_set = context.shade(surface, output_.data());
-    if (opacity_set) *opacity = context.opacity();
+    bool opacity_set = false;
+    if (const scene::TextureMap *texture = scene_.materials[material].texture.get()) {
+        const miColor c = texture->lookup(hit.u, hit.v);
+        output_[0] = c.r, output_[1] = c.g, output_[2] = c.b, output_[3] = c.a;
+    } else {
+        host::ShadingContext &context = *contexts_[material];
+        opacity_set = context.shade(scene::surface_hit(hit), output_.data());
+        if (opacity_set) *opacity = context.opacity();
+    }
 
     std::fill(raw, raw + raw_count_, 0.0f);
     for (std::size_t i = 0; i < layout.film_channel.size(); ++i) raw[layout.film_channel[i]] = output_[i];

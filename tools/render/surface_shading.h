@@ -38,6 +38,9 @@ private:
     std::size_t raw_count_ = 0;
 };
 
+// How many channels a material outputs: its network's, or an image map's R, G, B, A.
+std::size_t material_channel_count(const scene::Material &material);
+
 // The layouts of the scene's materials, and the raw output channels' names.
 std::vector<MaterialLayout> material_layouts(const scene::Scene &scene, std::vector<std::string> *raw_names);
 

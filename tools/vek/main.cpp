@@ -2,6 +2,7 @@
 // tool of the stand-in host is one of its subcommands.
 #include <CLI/CLI.hpp>
 
+#include "tools/bake/bake_command.h"
 #include "tools/docs/docs_command.h"
 #include "tools/gallery/gallery_command.h"
 #include "tools/render/render_command.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv) {
     vek::swatch::add_list_command(vek, outcome);
     vek::render::add_render_command(vek, outcome);
     vek::render::add_merge_command(vek, outcome);
+    vek::bake::add_bake_command(vek, outcome);
     vek::docs::add_docs_command(vek, outcome);
     vek::serve::add_serve_command(vek, outcome);
 
