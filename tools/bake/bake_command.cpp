@@ -89,7 +89,9 @@ int run_bake(const BakeOptions &o) {
     if (result.overlapped > 0)
         std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap: %zu texels written more than once\n",
                      instance_name.c_str(), result.overlapped);
-    for (const BakedTile &tile : result.tiles) write_map(tile_path(o.output, tile.udim), tile.image, format);
+    std::vector<TileMap> maps;
+    for (const BakedTile &tile : result.tiles) maps.push_back({tile.udim, &tile.image});
+    write_tile_maps(o.output, maps, format);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "scene/scene.h"
 #include "tests/support/bits.h"
+#include "tests/support/file_size_limit.h"
 #include "tools/bake/baker.h"
 #include "tools/bake/edge_padding.h"
 #include "tools/bake/map_files.h"
@@ -267,6 +268,25 @@ TEST(TextureLayout, UdimTilesAndTheirNames) {
     } catch (const BakeError &e) {
         EXPECT_NE(std::string(e.what()).find("object \"m\": the mesh has no texture coordinates"), std::string::npos);
     }
+}
+
+// A layout over several tiles is one bake: when a later tile's file cannot be
+// written, the earlier tiles' files are not left either.
+TEST(MapFiles, TilesAreWrittenAllOrNothing) {
+    const fs::path dir = scratch("tiles_all_or_nothing");
+    const swatch::Image small(2, 2, {"R", "G", "B", "A"}), large(256, 256, {"R", "G", "B", "A"});
+    const std::string pattern = (dir / "map.<UDIM>.exr").string();
+    {
+        const testing::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(write_tile_maps(pattern, {{1001, &small}, {1002, &large}}, MapFormat{}), swatch::ImageError);
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "a tile's file or the staging folder was left";
+
+    const std::vector<std::string> written = write_tile_maps(pattern, {{1001, &small}, {1002, &small}}, MapFormat{});
+    EXPECT_EQ(written, (std::vector<std::string>{(dir / "map.1001.exr").string(), (dir / "map.1002.exr").string()}));
+    for (const std::string &f : written) EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_FALSE(fs::exists(dir / "map.<UDIM>.exr.partial"));
 }
 
 TEST(Bake, BoxFacesOnOneSquareAreOverlaps) {

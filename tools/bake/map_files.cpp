@@ -163,6 +163,36 @@ std::vector<std::string> write_map(const std::string &path, const swatch::Image 
     return written;
 }
 
+std::vector<std::string> write_tile_maps(const std::string &pattern, const std::vector<TileMap> &maps,
+                                         const MapFormat &format) {
+    const fs::path folder = fs::path(pattern).parent_path();
+    const fs::path staging = folder / (fs::path(pattern).filename().string() + ".partial");
+    std::error_code ec;
+    fs::remove_all(staging, ec);  // left by a bake that was killed
+    if (!fs::create_directory(staging, ec) || ec)
+        throw BakeError("cannot write " + pattern + ": " + (ec ? ec.message() : "a folder " + staging.string() +
+                                                                                 " is in the way"));
+    std::vector<std::string> written;
+    try {
+        std::vector<std::string> staged;
+        for (const TileMap &m : maps) {
+            const std::string name = fs::path(tile_path(pattern, m.udim)).filename().string();
+            for (const std::string &f : write_map((staging / name).string(), *m.image, format)) staged.push_back(f);
+        }
+        for (const std::string &f : staged) {
+            const fs::path target = folder / fs::path(f).filename();
+            fs::rename(f, target, ec);
+            if (ec) throw BakeError("cannot write " + target.string() + ": " + ec.message());
+            written.push_back(target.string());
+        }
+    } catch (...) {
+        fs::remove_all(staging, ec);
+        throw;
+    }
+    fs::remove(staging, ec);
+    return written;
+}
+
 swatch::Image next_mip_level(const swatch::Image &level) {
     const int w = std::max(1, level.width / 2), h = std::max(1, level.height / 2);
     const std::size_t n = level.channel_count();

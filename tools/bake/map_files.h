@@ -38,6 +38,19 @@ void check_map_output(const std::string &pattern, const MapFormat &format);
 // <stem>.<layer>.png beside it. Returns the files written.
 std::vector<std::string> write_map(const std::string &path, const swatch::Image &image, const MapFormat &format);
 
+// One UDIM tile's map.
+struct TileMap {
+    int udim;
+    const swatch::Image *image;
+};
+
+// Writes every tile's map (each as write_map does) all or nothing: into a
+// folder of their own beside the output first, and moved into place only once
+// every file is written; on a fault that folder goes and no map is left.
+// Returns the files written.
+std::vector<std::string> write_tile_maps(const std::string &pattern, const std::vector<TileMap> &maps,
+                                         const MapFormat &format);
+
 // The mip-map level below `level`: each texel the mean of the 2 x 2 texels
 // above it (the last row or column alone when a side is 1).
 swatch::Image next_mip_level(const swatch::Image &level);

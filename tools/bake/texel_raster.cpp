@@ -47,6 +47,7 @@ bool inside(const RasterTriangle &r, double s, double t, double w[3]) {
 // The point of the triangle nearest (s, t), as its corners' weights, and the
 // squared distance to it.
 double nearest(const UvTriangle &tri, double s, double t, double weight[3]) {
+    weight[0] = 1, weight[1] = weight[2] = 0;  // the first corner until an edge is nearer
     double best = INFINITY;
     for (int a = 0; a < 3; ++a) {
         const int b = (a + 1) % 3;
