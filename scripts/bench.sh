@@ -12,7 +12,9 @@
 #      4096 square, PNG and EXR, one and two threads (benchmarks/whole_process.sh);
 #   5. the scene renderer per camera sample on the shader ball, taken apart
 #      (ray casting, shading, lighting, film), and two threads against one;
-#   6. with --peers: POV-Ray and Blender's Cycles beside it in the same run
+#   6. baking: texels per second of a 4096 x 4096 map of the shipped torus, one
+#      and two threads, and rasterising's share (vek_bench_bake);
+#   7. with --peers: POV-Ray and Blender's Cycles beside it in the same run
 #      (benchmarks/peers/), installed from Debian when missing: the swatch
 #      against their patterns, and the scene renderer against them on one scene.
 #
@@ -33,7 +35,7 @@ done
 build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_bench_scene vek >/dev/null
+cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_bench_scene vek_bench_bake vek >/dev/null
 if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
   sudo=()
   [[ $(id -u) != 0 ]] && sudo=(sudo)
@@ -42,9 +44,9 @@ if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/nul
 fi
 
 if [[ $quick == 1 ]]; then
-  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256 whole_sizes="256 512" scene_size=480x270
+  reps=1 min_time=0.05 size=512 rounds=1 scale_size=256 whole_sizes="256 512" scene_size=480x270 bake_size=512
 else
-  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024 whole_sizes="2048 4096" scene_size=1920x1080
+  reps=5 min_time=0.2 size=2048 rounds=5 scale_size=1024 whole_sizes="2048 4096" scene_size=1920x1080 bake_size=4096
 fi
 
 # One-thread figures are taken on one CPU, the faster one at the start: on a
@@ -75,6 +77,9 @@ echo
 echo "== the scene renderer, per camera sample"
 "${pin[@]}" "$build/bin/vek_bench_scene" --rounds $rounds
 "$build/bin/vek_bench_scene" --rounds $rounds --scaling
+echo
+echo "== baking"
+"$build/bin/vek_bench_bake" --size $bake_size --rounds $rounds
 if [[ $peers == 1 ]]; then
   echo
   echo "== beside POV-Ray and Cycles"
