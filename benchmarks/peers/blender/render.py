@@ -3,31 +3,20 @@
 # that the time goes to the pattern. Run by blender in the background:
 #   blender -b --factory-startup -noaudio -t THREADS -P render.py -- PATTERN SIZE OUTPUT
 # PATTERN: constant, checker, bricks, cells, waves, noise, mix_rgb, mix_hsv; OUTPUT "" renders without writing.
+import os
 import sys
 
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cycles_setup import empty_cycles_scene  # noqa: E402
 
 pattern, size, output = sys.argv[sys.argv.index("--") + 1:][:3]
 size = int(size)
 blue, light = (0.15, 0.2, 0.6, 1.0), (0.85, 0.85, 0.8, 1.0)
 orange, cyan = (0.95, 0.55, 0.1, 1.0), (0.2, 0.7, 0.9, 1.0)
 
-scene = bpy.context.scene
-for o in list(scene.objects):
-    bpy.data.objects.remove(o, do_unlink=True)
-scene.render.engine = "CYCLES"
-scene.cycles.device = "CPU"
-scene.cycles.samples = 1
-scene.cycles.use_adaptive_sampling = False
-scene.cycles.use_denoising = False
-scene.cycles.max_bounces = 0
-scene.cycles.pixel_filter_type = "BOX"
-scene.cycles.filter_width = 1.0
-scene.render.resolution_x = scene.render.resolution_y = size
-scene.render.resolution_percentage = 100
-scene.render.use_persistent_data = False
-scene.view_settings.view_transform = "Standard"
-scene.world = bpy.data.worlds.new("black")
+scene = empty_cycles_scene(size, size, max_bounces=0)
 
 bpy.ops.mesh.primitive_plane_add(size=1.0, location=(0.5, 0.5, 0.0))
 plane = bpy.context.object

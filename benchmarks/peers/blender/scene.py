@@ -6,35 +6,23 @@
 #   blender -b --factory-startup -noaudio -t THREADS -P scene.py -- WIDTH HEIGHT OUTPUT
 # OUTPUT "" renders without writing.
 import math
+import os
 import sys
 
 import bpy
 from mathutils import Vector
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cycles_setup import empty_cycles_scene  # noqa: E402
+
 width, height, output = sys.argv[sys.argv.index("--") + 1:][:3]
 blue, light = (0.15, 0.2, 0.6, 1.0), (0.85, 0.85, 0.8, 1.0)
 
-scene = bpy.context.scene
-for o in list(scene.objects):
-    bpy.data.objects.remove(o, do_unlink=True)
-scene.render.engine = "CYCLES"
-scene.cycles.device = "CPU"
-scene.cycles.samples = 1
-scene.cycles.use_adaptive_sampling = False
-scene.cycles.use_denoising = False
-scene.cycles.max_bounces = 1
+scene = empty_cycles_scene(int(width), int(height), max_bounces=1)
 scene.cycles.diffuse_bounces = 1
 scene.cycles.glossy_bounces = scene.cycles.transmission_bounces = scene.cycles.volume_bounces = 0
 scene.cycles.transparent_max_bounces = 0
-scene.cycles.pixel_filter_type = "BOX"
-scene.cycles.filter_width = 1.0
-scene.render.resolution_x, scene.render.resolution_y = int(width), int(height)
-scene.render.resolution_percentage = 100
-scene.render.use_persistent_data = False
-scene.view_settings.view_transform = "Standard"
-world = bpy.data.worlds.new("black")
-world.color = (0.0, 0.0, 0.0)
-scene.world = world
+scene.world.color = (0.0, 0.0, 0.0)
 
 
 def aim(obj, direction):
