@@ -14,7 +14,7 @@
 #
 # usage: benchmarks/peers/run_peers.sh [--size N] [--rounds R] [--whole-only] VEK
 #   VEK           this project's `vek`, run as `vek swatch`
-#   --whole-only  only part 2, the whole commands (a couple of minutes instead of a quarter of an hour)
+#   --whole-only  only the whole commands (2. above): a couple of minutes instead of a quarter of an hour
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
