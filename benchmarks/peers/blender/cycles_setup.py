@@ -23,3 +23,12 @@ def empty_cycles_scene(width, height, max_bounces):
     scene.view_settings.view_transform = "Standard"
     scene.world = bpy.data.worlds.new("black")
     return scene
+
+
+def render(scene, output):
+    """Renders the frame; writes it as an RGBA PNG when `output` names a file."""
+    if output:
+        scene.render.image_settings.file_format = "PNG"
+        scene.render.image_settings.color_mode = "RGBA"
+        scene.render.filepath = output
+    bpy.ops.render.render(write_still=bool(output))

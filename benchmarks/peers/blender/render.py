@@ -9,7 +9,7 @@ import sys
 import bpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cycles_setup import empty_cycles_scene  # noqa: E402
+from cycles_setup import empty_cycles_scene, render  # noqa: E402
 
 pattern, size, output = sys.argv[sys.argv.index("--") + 1:][:3]
 size = int(size)
@@ -110,10 +110,4 @@ if colour is not None:
     links.new(colour, emission.inputs["Color"])
 plane.data.materials.append(material)
 
-if output:
-    scene.render.image_settings.file_format = "PNG"
-    scene.render.image_settings.color_mode = "RGBA"
-    scene.render.filepath = output
-    bpy.ops.render.render(write_still=True)
-else:
-    bpy.ops.render.render(write_still=False)
+render(scene, output)

@@ -13,7 +13,7 @@ import bpy
 from mathutils import Vector
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cycles_setup import empty_cycles_scene  # noqa: E402
+from cycles_setup import empty_cycles_scene, render  # noqa: E402
 
 width, height, output = sys.argv[sys.argv.index("--") + 1:][:3]
 blue, light = (0.15, 0.2, 0.6, 1.0), (0.85, 0.85, 0.8, 1.0)
@@ -70,10 +70,4 @@ sun.data.energy = math.pi  # a white surface facing it: radiance 1, as in the sc
 sun.data.angle = 0.0
 aim(sun, (-0.5, 0.6, -1.0))
 
-if output:
-    scene.render.image_settings.file_format = "PNG"
-    scene.render.image_settings.color_mode = "RGBA"
-    scene.render.filepath = output
-    bpy.ops.render.render(write_still=True)
-else:
-    bpy.ops.render.render(write_still=False)
+render(scene, output)
