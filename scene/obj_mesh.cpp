@@ -4,12 +4,12 @@
 #include "scene/obj_mesh.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <tiny_obj_loader.h>
+
+#include "stand_in_host/file_text.h"
+#include "stand_in_host/messages.h"
 
 namespace vek::scene {
 
@@ -41,22 +41,15 @@ miVector cross(const miVector &a, const miVector &b) {
 }  // namespace
 
 Mesh read_obj(const std::string &path, const std::string &where) {
-    std::error_code ec;
-    const auto bytes = fs::file_size(path, ec);
-    if (ec) throw SceneError(where + ": cannot read \"" + path + "\"");
-    if (bytes > max_obj_file_bytes)
-        throw SceneError(where + ": \"" + path + "\" is larger than " + std::to_string(max_obj_file_bytes >> 20) +
-                         " MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw SceneError(where + ": cannot read \"" + path + "\"");
+    std::string text;
+    const std::string why = host::read_file_text(path, max_obj_file_bytes, text);
+    if (!why.empty()) throw SceneError(where + ": cannot read \"" + path + "\": " + why);
 
     tinyobj::ObjReader reader;
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
     config.vertex_color = false;
-    if (!reader.ParseFromString(text.str(), "", config))
+    if (!reader.ParseFromString(text, "", config))
         throw SceneError(where + ": malformed OBJ \"" + path + "\": " + reader.Error());
     const tinyobj::attrib_t &attrib = reader.GetAttrib();
 
@@ -127,13 +120,10 @@ Mesh read_obj(const std::string &path, const std::string &where) {
                 m.uvs[2 * i + 1] = (m.positions[i].y - lo.y) / sy;
             }
     }
-    if (missing_normals) std::fprintf(stderr, "warning: %s: \"%s\" lacks normals: face normals used\n", where.c_str(), path.c_str());
-    if (missing_uvs)
-        std::fprintf(stderr, "warning: %s: \"%s\" lacks texture coordinates: projected on x-y\n", where.c_str(),
-                     path.c_str());
-    if (degenerate)
-        std::fprintf(stderr, "warning: %s: \"%s\": %zu degenerate triangles skipped\n", where.c_str(), path.c_str(),
-                     degenerate);
+    const std::string file = where + ": \"" + path + "\"";
+    if (missing_normals) host::warn(file + " lacks normals: face normals used");
+    if (missing_uvs) host::warn(file + " lacks texture coordinates: projected on x-y");
+    if (degenerate) host::warn(file + ": " + std::to_string(degenerate) + " degenerate triangles skipped");
     return m;
 }
 

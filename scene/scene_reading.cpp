@@ -4,16 +4,17 @@
 // read as a swatch scene: one plane seen from above.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "scene/obj_mesh.h"
 #include "scene/primitives.h"
 #include "scene/scene.h"
+#include "stand_in_host/file_text.h"
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/messages.h"
+#include "stand_in_host/near_names.h"
 
 namespace vek::scene {
 
@@ -100,6 +101,19 @@ const json &collection(const json &doc, const char *key, std::size_t limit, cons
     return c;
 }
 
+// The names of a collection's entries, for a message about a mistyped one.
+std::vector<std::string> names_of(const json &collection) {
+    std::vector<std::string> names;
+    for (const auto &[name, entry] : collection.items()) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> names_of(const std::map<std::string, int> &index) {
+    std::vector<std::string> names;
+    for (const auto &[name, at] : index) names.push_back(name);
+    return names;
+}
+
 struct TooDeep {};
 
 // Parses JSON, stopping before any value nested deeper than max_json_depth is built.
@@ -122,6 +136,9 @@ json parse(const std::string &source, const std::string &file) {
 class Reader {
 public:
     Reader(Scene &scene, const ReadOptions &options) : s_(scene), options_(options) {}
+
+    // What the materials warned of, printed once the whole scene has been read.
+    const std::vector<std::string> &warnings() const { return warnings_; }
 
     void read(const json &doc) {
         const At top{s_.file, ""};
@@ -210,10 +227,14 @@ private:
         if (entry.contains("object")) {
             const std::string object = text(entry, "object", at);
             const auto found = object_index_.find(object);
-            if (found == object_index_.end()) at.fail("object", "no object \"" + object + "\"");
+            if (found == object_index_.end())
+                at.fail("object",
+                        "no object \"" + object + "\"" + host::did_you_mean(object, names_of(object_index_)));
             i.object = found->second;
             const std::string material = text(entry, "material", at);
-            if (!materials.contains(material)) at.fail("material", "no material \"" + material + "\"");
+            if (!materials.contains(material))
+                at.fail("material",
+                        "no material \"" + material + "\"" + host::did_you_mean(material, names_of(materials)));
         } else if (entry.contains("material")) {
             at.fail("material", "an instance without an object has nothing to shade");
         }
@@ -245,6 +266,7 @@ private:
         host::LoadOptions load;
         load.search_path = options_.search_path;
         load.scene_instances = &s_.placements;
+        load.warnings = &warnings_;
         Material m;
         m.name = name;
         try {
@@ -295,6 +317,7 @@ private:
     Scene &s_;
     const ReadOptions &options_;
     std::map<std::string, int> object_index_;
+    std::vector<std::string> warnings_;
 };
 
 // A network file as a scene: its swatch (the "swatch" key's rect) becomes a
@@ -338,22 +361,19 @@ Scene read_scene_text(const std::string &source, const std::string &file, const 
     Scene scene;
     scene.file = file;
     json doc = parse(source, file);
-    if (doc.is_object() && doc.contains("nodes") && !doc.contains("objects")) doc = swatch_scene(doc, At{file, ""});
-    Reader(scene, options).read(doc);
+    scene.swatch = doc.is_object() && doc.contains("nodes") && !doc.contains("objects");
+    if (scene.swatch) doc = swatch_scene(doc, At{file, ""});
+    Reader reader(scene, options);
+    reader.read(doc);
+    for (const std::string &w : reader.warnings()) host::warn(w);
     return scene;
 }
 
 Scene read_scene(const std::string &path, const ReadOptions &options) {
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec) throw SceneError(path + ": cannot be read");
-    if (bytes > max_scene_file_bytes)
-        throw SceneError(path + ": larger than " + std::to_string(max_scene_file_bytes >> 20) + " MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
-    if (!in) throw SceneError(path + ": cannot be read");
-    return read_scene_text(source.str(), path, options);
+    std::string source;
+    const std::string why = host::read_file_text(path, max_scene_file_bytes, source);
+    if (!why.empty()) throw SceneError(path + ": cannot be read: " + why);
+    return read_scene_text(source, path, options);
 }
 
 }  // namespace vek::scene

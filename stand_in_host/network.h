@@ -31,9 +31,10 @@
 // not starting with a digit (the plug-in's exports are named after it); its
 // plug-in and declaration come only from the folders of the search path.
 //
-// Limits: JSON nesting deeper than 64 levels of objects and arrays is refused
-// while parsing, and so is a chain of connections through more than 256 nodes
-// (a sample follows it one call inside another, on the stack); see
+// Limits: a network file holds at most 64 MiB (max_network_file_bytes); JSON
+// nesting deeper than 64 levels of objects and arrays is refused while
+// parsing, and so is a chain of connections through more than 256 nodes (a
+// sample follows it one call inside another, on the stack); see
 // network_loading.h.
 //
 // Overrides "node.parameter=value": the value is read as JSON when it parses as
@@ -56,6 +57,7 @@
 // never replaces the output's own alpha.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,9 @@ struct NetworkError : std::runtime_error {
 
 constexpr miTag object_tag = 1;
 
+// The largest network file read, as large as a scene file may be.
+constexpr std::size_t max_network_file_bytes = std::size_t{64} << 20;
+
 struct Instance {
     std::string name;
     miTag tag = 0;
@@ -92,6 +97,12 @@ struct LoadOptions {
     // replace the file's "instances" and "object" (which are then refused),
     // every one of them may be referenced, and tags must run 1, 2, ... in order.
     const std::vector<Instance> *scene_instances = nullptr;
+    // Where the warnings of a network that loads go (a number that none of a
+    // shader's modes is, ...): appended here when set, for a caller that reads
+    // more than the network and warns only once all of it has loaded;
+    // otherwise printed when loading has succeeded. A network that fails to
+    // load warns of nothing: its one message is the fault.
+    std::vector<std::string> *warnings = nullptr;
 };
 
 // One float channel of the chosen output.

@@ -11,6 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include "scene/scene.h"
+#include "stand_in_host/messages.h"
+#include "stand_in_host/near_names.h"
 #include "tools/bake/baker.h"
 #include "tools/bake/map_files.h"
 #include "tools/swatch/swatch.h"
@@ -70,7 +72,12 @@ int run_bake(const BakeOptions &o) {
         if (o.material.empty()) material = &scene.materials[scene.instances[instance].material];
         for (const scene::Material &m : scene.materials)
             if (!o.material.empty() && m.name == o.material) material = &m;
-        if (!material) throw BakeError(scene.file + ": no material \"" + o.material + "\"");
+        if (!material) {
+            std::vector<std::string> names;
+            for (const scene::Material &m : scene.materials) names.push_back(m.name);
+            throw BakeError(scene.file + ": no material \"" + o.material + "\"" +
+                            host::did_you_mean(o.material, names) + host::listed("the scene's materials", names));
+        }
         if (!material->network)
             throw BakeError(scene.file + ": material \"" + material->name +
                                   "\" is an image map, already a texture: bake a network");
@@ -87,8 +94,8 @@ int run_bake(const BakeOptions &o) {
     settings.progress = !o.quiet;
     const BakeResult result = bake(scene, instance, *network, settings);
     if (result.overlapped > 0)
-        std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap: %zu texels written more than once\n",
-                     instance_name.c_str(), result.overlapped);
+        host::warn("instance \"" + instance_name + "\": its texture coordinates overlap: " +
+                   std::to_string(result.overlapped) + " texels written more than once");
     std::vector<TileMap> maps;
     for (const BakedTile &tile : result.tiles) maps.push_back({tile.udim, &tile.image});
     write_tile_maps(o.output, maps, format);

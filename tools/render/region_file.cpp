@@ -43,7 +43,7 @@ void write_region_exr(const std::string &path, const Image &image, int frame_wid
 }
 
 void merge_regions(const std::vector<std::string> &inputs, const std::string &output) {
-    if (inputs.empty()) throw ImageError("merge: no region files given");
+    if (inputs.empty()) throw ImageError("no region files given");
     Image frame;
     std::vector<unsigned char> covered;
     Imath::Box2i display;
@@ -96,7 +96,7 @@ void merge_regions(const std::vector<std::string> &inputs, const std::string &ou
     }
     for (std::size_t i = 0; i < covered.size(); ++i)
         if (!covered[i])
-            throw ImageError("merge: pixel " + std::to_string(i % frame.width) + ", " +
+            throw ImageError("pixel " + std::to_string(i % frame.width) + ", " +
                              std::to_string(i / frame.width) + " is in no region");
     swatch::write_exr(output, frame);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/scene.h"
+#include "stand_in_host/messages.h"
 #include "tools/render/film.h"
 #include "tools/render/region_file.h"
 #include "tools/swatch/image.h"
@@ -21,6 +22,13 @@ struct RenderArguments {
     std::vector<int> region;
     bool quiet = false;
 };
+
+// A scene without lights renders, but in its ambient light alone: flat, which
+// a user who forgot the lights would not expect.
+void warn_when_unlit(const scene::Scene &scene, const Settings &settings) {
+    if (settings.unlit || scene.swatch || !scene.lights.empty()) return;
+    host::warn(scene.file + ": the scene has no lights: it is lit by its ambient light alone");
+}
 
 int run_render(RenderArguments a) {
     Settings &settings = a.settings;
@@ -42,6 +50,7 @@ int run_render(RenderArguments a) {
     const scene::Scene scene = scene::read_scene(a.scene_file, options);
     settings.lit_only = extension == ".png";  // a PNG shows the lit image alone
     check_settings(scene, settings);
+    warn_when_unlit(scene, settings);
     settings.progress = !a.quiet;
     const swatch::Image image = render_scene(scene, settings);
     if (!a.region.empty()) write_region_exr(a.output, image, settings.width, settings.height, settings.region);

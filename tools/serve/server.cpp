@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scene/scene.h"
+#include "stand_in_host/file_text.h"
 #include "stand_in_host/network.h"
 #include "tools/render/film.h"
 #include "tools/serve/catalogue.h"
@@ -74,12 +75,11 @@ std::string host_name(const std::string &host) {
 }
 
 ordered_json read_json_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw ServeError("cannot read " + path);
+    std::string text;
+    const std::string why = host::read_file_text(path, scene::max_scene_file_bytes, text);
+    if (!why.empty()) throw ServeError("cannot read " + path + ": " + why);
     try {
-        return ordered_json::parse(text.str());
+        return ordered_json::parse(text);
     } catch (const nlohmann::json::exception &e) {
         throw ServeError(path + ": malformed JSON: " + e.what());
     }
