@@ -40,8 +40,8 @@ std::size_t edits(const std::string &a, const std::string &b) {
     return previous[m];
 }
 
-// How many edits still count as a slip: one in three letters, at least one.
-std::size_t slip(const std::string &typed) { return std::max<std::size_t>(1, (typed.size() + 2) / 3); }
+// How many edits still count as a slip: about one in three letters, at least one.
+std::size_t slip(const std::string &typed) { return std::max<std::size_t>(1, (typed.size() + 1) / 3); }
 
 // A name of several words of which the typed name is the first or the last
 // words: "signed_y" of "world_signed_y".

@@ -20,7 +20,10 @@
 //     },
 //     "output": "mix"            // a node, or "node.member" of a struct result
 //   }
-// Values: scalar a number; integer a whole number; boolean true/false (or 0/1);
+// Values: scalar a number; integer a whole number, or for a kind or a mode of
+// the pack's shaders its name ("pattern": "bricks", "mix_mode": "multiply",
+// "mode": "world_signed_y"; see enumerations.h), a number none of the listed
+// values being kept with a warning; boolean true/false (or 0/1);
 // color [r, g, b] or [r, g, b, a] (alpha 1 when left out); vector [x, y, z];
 // tag the name of an instance; arrays a JSON array of such values. A value may
 // instead be { "connect": "node" } / { "connect": "node.member" }, or the

@@ -222,19 +222,19 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          "d", "references", "an array parameter cannot be connected"},
         {"override node", "{\"nodes\": {" + grid + "}}", {"h.pattern=1"}, "h", "pattern",
          "override of an unknown node"},
-        {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "override \"pattern=1\"",
-         "an override is node.parameter=value"},
-        {"override without a dot", "{\"nodes\": {" + grid + "}}", {"g=1.5"}, "", "override \"g=1.5\"",
-         "an override is node.parameter=value"},
+        {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "",
+         "override \"pattern=1\": an override is node.parameter=value"},
+        {"override without a dot", "{\"nodes\": {" + grid + "}}", {"g=1.5"}, "", "",
+         "override \"g=1.5\": an override is node.parameter=value"},
         {"override parameter", "{\"nodes\": {" + grid + "}}", {"g.patern=1"}, "g", "patern", "unknown parameter"},
         {"output", "{\"nodes\": {" + grid + "}, \"output\": \"g.val\"}", {}, "g", "",
          "has no result member \"val\""},
         {"no output", "{\"nodes\": {" + grid + ", \"h\": {\"shader\": \"Vek_Mixer\"}}}", {}, "", "",
          "no \"output\""},
         {"instance key", R"({"instances": {"r": {"move": [1, 2, 3]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
-         "", "instance \"r\"", "unknown key \"move\""},
+         "", "", "instance \"r\": unknown key \"move\""},
         {"singular", R"({"instances": {"r": {"scale": [0, 1, 1]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
-         "", "instance \"r\"", "singular"},
+         "", "", "instance \"r\": the instance's scale makes its matrix singular"},
     };
     for (const auto &f : faults) {
         SCOPED_TRACE(f.title);
@@ -449,7 +449,7 @@ TEST(Network, RefusesBrokenPluginsAndUnreadableFiles) {
         Network::load_file((dir / "none.json").string(), options());
         FAIL();
     } catch (const NetworkError &e) {
-        EXPECT_EQ(e.what(), (dir / "none.json").string() + ": cannot be read");
+        EXPECT_EQ(e.what(), (dir / "none.json").string() + ": cannot be read: no such file");
     }
 }
 

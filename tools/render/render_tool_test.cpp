@@ -124,7 +124,9 @@ TEST(RenderTool, WarnsOnceUnderItsPrefix) {
         ASSERT_EQ(lines.size(), c.warnings.size()) << c.args << "\n" << r.out;
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_NE(lines[i].find(c.warnings[i]), std::string::npos) << c.args << "\n" << r.out;
-        if (!r.out.empty()) EXPECT_TRUE(vek::testing::prefixed_once(r.out, "render")) << c.args;
+        if (!r.out.empty()) {
+            EXPECT_TRUE(vek::testing::prefixed_once(r.out, "render")) << c.args;
+        }
     }
 }
 

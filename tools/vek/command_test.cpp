@@ -21,13 +21,13 @@ TEST(Command, RefusalsAreOneLineUnderTheCommandsPrefix) {
     const struct {
         std::string command, args, message;
     } cases[] = {
-        {"", "swatches net.json", "vek: The following argument was not expected: swatches"},
-        {"swatch", "net.json --sise 8x8", "vek swatch: The following argument was not expected: --sise"},
+        {"", "swatches net.json", "vek: The following arguments were not expected: net.json swatches"},
+        {"swatch", "net.json --sise 8x8", "vek swatch: The following arguments were not expected: 8x8 --sise"},
         {"swatch", "", "vek swatch: network is required (vek swatch --help explains it)"},
         {"swatch", "net.json --samples 0", "vek swatch: --samples: Value 0 not in range"},
         {"render", "scene.json", "vek render: --output is required"},
         {"merge", "--output x.exr", "vek merge: regions is required"},
-        {"bake", "scene.json -o m.exr --samples many", "vek bake: --samples: Value many could not be converted"},
+        {"bake", "scene.json -o m.exr --samples many", "vek bake: Could not convert: --samples = many"},
         {"serve", "--max-size", "vek serve: --max-size: 1 required"},
         {"docs", "--threads -1", "vek docs: --threads: Value -1 not in range"},
         {"gallery", "--samples", "vek gallery: --samples: 1 required"},
@@ -42,7 +42,9 @@ TEST(Command, RefusalsAreOneLineUnderTheCommandsPrefix) {
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.command << " " << c.args << "\n  gave: " << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-        if (!c.command.empty()) EXPECT_TRUE(testing::prefixed_once(r.out, c.command)) << c.args;
+        if (!c.command.empty()) {
+            EXPECT_TRUE(testing::prefixed_once(r.out, c.command)) << c.args;
+        }
     }
 }
 
