@@ -124,6 +124,10 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
         {"frameless_mode",
          R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"mode": "signed_y"}}}, "output": "d"})", "",
          {"did you mean \"world_signed_y\", \"reference_signed_y\" or \"object_signed_y\"?"}},
+        // A network that fails warns of nothing: its one message is the fault.
+        {"warning_then_fault",
+         R"({"nodes": {"m": {"shader": "Vek_Mixer", "params": {"mix_mode": 99, "color1": "=mm"}}}, "output": "m"})",
+         "", {"parameter \"color1\": connected to \"mm\", but there is no node \"mm\"; did you mean \"m\"?"}},
         {"scene", R"({"objects": {"p": {"type": "plane"}}, "instances": {"i": {"object": "p", "material": "m"}}})",
          "", {"scene.json: a scene (it has \"objects\"), not a network: render it with `vek render`"}},
         {"bad_instance_key", R"({"instances": {"ref": {"move": [1, 0, 0]}}, "nodes": {"n": {)" + ra + R"(}}})", "",
