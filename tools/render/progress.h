@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "stand_in_host/messages.h"
-
 namespace vek::render {
 
 class ProgressBar {
@@ -34,16 +32,14 @@ public:
         const int filled = done * bar_width / total_;
         for (int i = 0; i < bar_width; ++i) bar[i] = i < filled ? '#' : '.';
         bar[bar_width] = 0;
-        std::fprintf(stderr, "\r%s%s [%s] %3d%%  %.0f s left ", host::message_prefix().c_str(), label_, bar,
-                     done * 100 / total_, left);
+        std::fprintf(stderr, "\r%s [%s] %3d%%  %.0f s left ", label_, bar, done * 100 / total_, left);
         std::fflush(stderr);
     }
 
     void finish() {
         if (!printed_) return;
         const double elapsed = std::chrono::duration<double>(clock::now() - start_).count();
-        std::fprintf(stderr, "\r%s%s [##############################] 100%%  %.1f s          \n",
-                     host::message_prefix().c_str(), label_, elapsed);
+        std::fprintf(stderr, "\r%s [##############################] 100%%  %.1f s          \n", label_, elapsed);
     }
 
 private:

@@ -20,7 +20,6 @@
 #include <tbb/task_arena.h>
 
 #include "host/mi_types.h"
-#include "stand_in_host/messages.h"
 #include "tools/swatch/image.h"
 
 namespace vek::swatch {
@@ -73,14 +72,11 @@ public:
         if (now - last_ < std::chrono::milliseconds(250)) return;
         last_ = now;
         printed_ = true;
-        std::fprintf(stderr, "\r%srendering: %3d%% (%d/%d tiles)", host::message_prefix().c_str(), done * 100 / total_,
-                     done, total_);
+        std::fprintf(stderr, "\rrendering: %3d%% (%d/%d tiles)", done * 100 / total_, done, total_);
         std::fflush(stderr);
     }
     void finish() {
-        if (printed_)
-            std::fprintf(stderr, "\r%srendering: 100%% (%d/%d tiles)\n", host::message_prefix().c_str(), total_,
-                         total_);
+        if (printed_) std::fprintf(stderr, "\rrendering: 100%% (%d/%d tiles)\n", total_, total_);
     }
 
 private:
