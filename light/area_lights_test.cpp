@@ -96,11 +96,46 @@ TEST(LightClosedForms, RectangleIrradianceParallelAndPerpendicular) {
     }
 }
 
-TEST(LightClosedForms, DiscOnItsAxis) {
+TEST(LightClosedForms, DiscOnItsAxisAndAside) {
     // E = pi L r^2 / (r^2 + h^2) on the axis of a disc of radius r, h away.
     const float r = 0.8f, h = 1.7f, L = 2;
     const LightSource disc = make_disc({0, h, 0}, {0, -1, 0}, r, {1, 1, 1}, L);
     expect_matches(irradiance(disc, {0, 0, 0}, {0, 1, 0}), pi * L * r * r / (r * r + h * h), "on the axis");
+    // Aside and tilted: the disc as a polygon of many sides.
+    const LightVec centre{1.2f, 1, 0.3f}, normal = normalize(LightVec{-0.6f, -1, 0.2f});
+    const LightSource tilted = make_disc(centre, normal, r, {1, 1, 1}, L);
+    const LightVec a = normalize(cross(normal, {0, 0, 1})), b = cross(normal, a);
+    std::vector<LightVec> rim;
+    for (int k = 0; k < 2048; ++k) {
+        const double phi = 2 * pi * k / 2048;
+        rim.push_back(centre + a * float(r * std::cos(phi)) + b * float(r * std::sin(phi)));
+    }
+    expect_matches(irradiance(tilted, {0, 0, 0}, {0, 1, 0}), polygon_irradiance(rim, {0, 0, 0}, {0, 1, 0}, L),
+                   "aside, tilted");
+}
+
+// A disc is sampled uniformly by area: as many points in each of 12 sectors
+// times 3 rings of equal area.
+TEST(LightSampling, DiscPointsSpreadEvenlyByArea) {
+    const LightVec centre{0.2f, 2, -0.1f}, normal = normalize(LightVec{0.3f, -1, 0.1f});
+    const float r = 0.9f;
+    const LightSource disc = make_disc(centre, normal, r, {1, 1, 1}, 1);
+    const LightVec a = normalize(cross(normal, {0, 0, 1})), b = cross(normal, a);
+    constexpr int sectors = 12, rings = 3, draws = 12000;
+    std::vector<int> count(sectors * rings, 0);
+    Uniform uniform(9);
+    for (int k = 0; k < draws; ++k) {
+        const float u1 = uniform(), u2 = uniform();
+        const LightSample s = sample_light(disc, {0, 0, 0}, u1, u2);
+        const LightVec on = s.direction * s.distance - centre;
+        const double x = dot(on, a) / r, y = dot(on, b) / r;
+        const int sector = std::min(sectors - 1, int((std::atan2(y, x) + pi) / (2 * pi) * sectors));
+        const int ring = std::min(rings - 1, int((x * x + y * y) * rings));
+        ++count[ring * sectors + sector];
+    }
+    const double expected = double(draws) / (sectors * rings), spread = std::sqrt(expected);
+    for (int c = 0; c < sectors * rings; ++c)
+        EXPECT_NEAR(count[c], expected, 4 * spread) << "ring " << c / sectors << ", sector " << c % sectors;
 }
 
 TEST(LightClosedForms, SphereIrradianceWhereWhollyAboveTheHorizon) {
@@ -183,6 +218,13 @@ TEST(LightSampling, EachSampleIsFoundAgainAlongItsDirection) {
             ASSERT_FALSE(s.delta);
             ASSERT_NEAR(length(s.direction), 1, 1e-5) << n.what;
             ASSERT_NEAR(light_pdf(n.light, point, s.direction), s.pdf, 1e-3 * s.pdf) << n.what << " draw " << k;
+            if (!std::isinf(s.distance)) {
+                // The sampled point lies on the light's surface.
+                const LightVec on = point + s.direction * s.distance - n.light.position;
+                const float off = n.light.kind == LightKind::sphere ? length(on) - n.light.radius
+                                                                    : dot(on, n.light.normal);
+                ASSERT_NEAR(off, 0, 1e-5f) << n.what << " draw " << k;
+            }
             const LightHit hit = light_seen_along(n.light, point, s.direction);
             ASSERT_TRUE(hit.hit) << n.what << " draw " << k;
             ASSERT_EQ(hit.radiance.x, s.radiance.x) << n.what;
