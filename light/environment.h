@@ -70,9 +70,11 @@ public:
     // Radiance arriving from the unit direction `d` (bilinear between pixel
     // centres, wrapping around in u, held at the poles).
     LightVec radiance(LightVec d) const;
-    // A direction drawn in proportion to luminance times sin(theta) of the
-    // image's pixels, so with a density in solid angle that follows the
-    // luminance; its radiance and pdf. u1 picks across, u2 down.
+    // A direction drawn in proportion to the luminance of the image's pixels
+    // (each pixel's mean as the bilinear lookup spreads it, so every direction
+    // with light can be drawn) times sin(theta), so with a density in solid
+    // angle that follows the luminance; its radiance and pdf. u1 picks across,
+    // u2 down.
     EnvironmentSample sample(float u1, float u2) const;
     // The density in solid angle with which sample() draws the unit direction d.
     float pdf(LightVec d) const;
