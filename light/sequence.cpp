@@ -17,7 +17,20 @@ constexpr std::array<std::uint32_t, bits> second_dimension_directions() {
     for (int j = 1; j < bits; ++j) v[j] = v[j - 1] ^ (v[j - 1] >> 1);
     return v;
 }
-constexpr std::array<std::uint32_t, bits> second_directions = second_dimension_directions();
+
+// The same, a byte of the index at a time: entry [k][b] is the sum (xor) of
+// the directions of the set bits of b placed at byte k of the index.
+using ByteTables = std::array<std::array<std::uint32_t, 256>, 4>;
+constexpr ByteTables second_dimension_byte_tables() {
+    const std::array<std::uint32_t, bits> v = second_dimension_directions();
+    ByteTables t{};
+    for (int k = 0; k < 4; ++k)
+        for (int b = 0; b < 256; ++b)
+            for (int j = 0; j < 8; ++j)
+                if (b >> j & 1) t[k][b] ^= v[8 * k + j];
+    return t;
+}
+constexpr ByteTables second_dimension = second_dimension_byte_tables();
 
 std::uint32_t reverse_bits(std::uint32_t v) {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -58,9 +71,8 @@ float to_unit(std::uint32_t v) { return static_cast<float>(v >> 8) * fraction_sc
 }  // namespace
 
 SobolBits sobol_2d(std::uint32_t index) {
-    std::uint32_t y = 0;
-    for (std::uint32_t rest = index, j = 0; rest; rest >>= 1, ++j)
-        if (rest & 1u) y ^= second_directions[j];
+    const std::uint32_t y = second_dimension[0][index & 0xffu] ^ second_dimension[1][index >> 8 & 0xffu] ^
+                            second_dimension[2][index >> 16 & 0xffu] ^ second_dimension[3][index >> 24];
     // The first dimension's directions are the single bits 2^(31 - j): the
     // index's bits reversed.
     return {reverse_bits(index), y};
