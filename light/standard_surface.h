@@ -24,7 +24,9 @@
 //             directional albedo of white GGX, E_avg its cosine-weighted mean,
 //             F_ms = F_avg^2 E_avg / (1 - F_avg (1 - E_avg)), F_avg Schlick's
 //             mean reflectance. A white metal reflects everything at every
-//             roughness (to the tables' precision, about 1e-3).
+//             roughness (to the tables' precision, about 1e-3); single
+//             scattering alone would reflect on average 99 % at roughness
+//             0.25, 88 % at 0.5, 66 % at 0.75 and 41 % at 1.
 //
 //   dielectric  A GGX specular of the same roughness with the exact Fresnel of
 //             index specular_ior, weighted by `specular`, over a Lambertian
@@ -33,10 +35,14 @@
 //             base_color (1 - Es(wo)) (1 - Es(wi)) / (pi (1 - Es_avg)),
 //             Es = specular * the specular's directional albedo. The diffuse
 //             lobe then reflects exactly base_color (1 - Es(wo)), so a white
-//             dielectric reflects everything; the light that rough specular
-//             microfacets would scatter more than once goes to the diffuse
-//             lobe (with a dark base it is lost: at most a few per cent, at
-//             grazing angles and high roughness).
+//             dielectric reflects everything. The specular is single
+//             scattering: what its rough microfacets would scatter further
+//             goes to the diffuse lobe. Over a black base that light is lost,
+//             but light reflected by two dielectric microfacets is the square
+//             of a Fresnel share (about 0.09 on average at index 1.5), so the
+//             loss stays a fraction of a per cent. At index 1.5 the specular
+//             reflects on average 9.2 % of the light at roughness 0, 8.4 % at
+//             0.25, 5.9 % at 0.5, 3.7 % at 0.75 and 2.1 % at 1.
 //
 // Directional albedos come from the constant tables of albedo_tables.h.
 //
@@ -50,7 +56,8 @@
 //   specular_roughness  [0, 1]: GGX alpha = roughness^2, at least 1e-3
 //                       (microfacet.h); shared by the metal and the specular
 //   specular_ior        [1, 3]: index of refraction of the dielectric (1: no
-//                       specular)
+//                       specular; below 1.1 the specular keeps the angular
+//                       shape of 1.1, scaled down, see albedo_tables.h)
 //   coat                [0, 1]: weight of the clear coat
 //   coat_roughness      [0, 1]: the coat's roughness, mapped like the other
 //   emission            >= 0 per channel: radiance the surface emits, added by
