@@ -31,9 +31,9 @@ TEST(AlbedoTables, AveragesAreTheIntegralsOfTheRows) {
     EXPECT_NEAR(average_of_nodes(root), 0.8, 1e-7);
 }
 
-// The white GGX lobe at roughness 1 loses about 40 % of the light at grazing
-// to single scattering; at each point the table must say what a direct
-// estimate finds: the single-scattering loss is exactly 1 - E.
+// Single scattering loses up to 70 % of the light (roughness 1, along the
+// normal); at each point the table must say what a direct estimate finds:
+// the loss is exactly 1 - E.
 TEST(AlbedoTables, MatchAnIndependentEstimate) {
     constexpr int samples = 40000;
     const struct {
@@ -65,6 +65,28 @@ TEST(AlbedoTables, MatchAnIndependentEstimate) {
         EXPECT_NEAR(table.schlick, schlick.mean(), near(schlick)) << p.mu << " " << p.roughness;
         EXPECT_NEAR(dielectric_albedo(p.mu, p.roughness, p.eta), dielectric.mean(), near(dielectric))
             << p.mu << " " << p.roughness << " " << p.eta;
+    }
+}
+
+// The averages, per roughness, against a double estimate over wo and wi both
+// drawn by the cosine: what single scattering keeps of uniform light
+// (standard_surface.h quotes these figures).
+TEST(AlbedoTables, AveragesMatchAnIndependentEstimate) {
+    constexpr int samples = 100000;
+    for (float roughness : {0.25f, 0.5f, 0.75f, 1.0f}) {
+        const float alpha = roughness_to_alpha(roughness);
+        testing::Mean white, dielectric;
+        testing::Rng rng(131);
+        for (int n = 0; n < samples; ++n) {
+            const Vec3 wo = sample_cosine_hemisphere(rng.uniform2()), wi = sample_cosine_hemisphere(rng.uniform2());
+            const double f = ggx_reflectance(wo, wi, alpha) * double(pi);
+            white.add(f);
+            dielectric.add(f * tabulated_fresnel(dot(wo, normalize(wo + wi)), 1.5f));
+        }
+        EXPECT_NEAR(ggx_average_albedo(roughness).white, white.mean(), 4 * white.standard_error() + 2e-3) << roughness;
+        EXPECT_NEAR(dielectric_average_albedo(roughness, 1.5f), dielectric.mean(),
+                    4 * dielectric.standard_error() + 2e-3)
+            << roughness;
     }
 }
 
