@@ -63,8 +63,8 @@ PairSeeds pair_seeds(std::uint32_t px, std::uint32_t py, std::uint32_t pair) {
     return {mix(h ^ 0x1u), mix(h ^ 0x2u), mix(h ^ 0x3u)};
 }
 
-// 2^-32: a 32-bit fraction as a float in [0, 1). Only the top 24 bits are
-// kept, so the result never rounds up to 1.
+// A 32-bit fraction as a float in [0, 1): its top 24 bits (all that a float
+// holds) times 2^-24, so that it never rounds up to 1.
 constexpr float fraction_scale = 1.0f / 16777216.0f;
 float to_unit(std::uint32_t v) { return static_cast<float>(v >> 8) * fraction_scale; }
 
