@@ -3,6 +3,7 @@
 // one map per UDIM tile.
 #include "tools/bake/bake_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace {
 
 struct BakeOptions {
     std::string scene_file, output, size = "1024x1024", instance, material, network;
+    std::string padding;  // texels, "fill", or "" for the default of the format
     BakeSettings settings;
     MapFormat format;
     std::string exr_compression = "none";
@@ -41,10 +43,23 @@ int pick_instance(const scene::Scene &scene, const std::string &name) {
     return bake_instance(scene, scene.instances[found].name);
 }
 
+// --padding as given: a number of texels or "fill"; when not given, maps
+// with mip-map levels are filled and the others padded by the default.
+int padding_of(const std::string &text, bool mipmaps) {
+    if (text.empty()) return mipmaps ? fill_padding : default_padding;
+    if (text == "fill") return fill_padding;
+    int texels = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), texels);
+    if (fault != std::errc() || end != text.data() + text.size())
+        throw BakeError("--padding must be a number of texels or fill, got \"" + text + "\"");
+    return texels;
+}
+
 int run_bake(const BakeOptions &o) {
     BakeSettings settings = o.settings;
     if (!cli::parse_size(o.size, settings.width, settings.height))
         throw BakeError("--size must be WxH, e.g. 1024x1024, got \"" + o.size + "\"");
+    settings.padding = padding_of(o.padding, o.format.mipmaps);
     check_settings(settings);
     MapFormat format = o.format;
     format.compression = swatch::exr_compression_by_name(o.exr_compression);
@@ -105,7 +120,9 @@ void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     app->footer(
         "Every texel is the mean of N x N samples of the surface whose texture coordinates fall in it, shaded as "
         "the scene renderer shades a hit. Texels no triangle covers take their nearest covered neighbour's value "
-        "over --padding texels; the \"coverage\" channel is 1 on covered texels, 0 elsewhere. Texture coordinates "
+        "over --padding texels, or all of them with --padding fill (the default with --mipmaps, so that the smaller "
+        "levels keep the charts' colours at the seams); texels farther than a finite padding are 0 in every channel, "
+        "transparent black. The \"coverage\" channel is 1 on covered texels, 0 elsewhere. Texture coordinates "
         "beyond 0..1 lie in UDIM tiles (1001 + floor(u) + 10 floor(v)): a layout over several tiles needs <UDIM> in "
         "the output's name, one file per tile. EXR: float, every channel. PNG: each layer a file, "
         "<stem>.coverage.png the coverage.");
@@ -117,8 +134,10 @@ void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     app->add_option("--network", o->network, "A network file to bake, seeing the scene's instances");
     app->add_option("--size", o->size, "Map size WxH (default 1024x1024)");
     app->add_option("--samples", o->settings.samples, "Samples per texel along each axis (default 1)");
-    app->add_option("--padding", o->settings.padding,
-                    "Texels of padding around each chart (default " + std::to_string(default_padding) + ")");
+    app->add_option("--padding", o->padding,
+                    "Texels of padding around each chart (0 to " + std::to_string(max_padding) +
+                        "), or fill: every empty texel (default " + std::to_string(default_padding) +
+                        "; fill with --mipmaps)");
     app->add_flag("--tiled", o->format.tiled, "EXR: tiled (" + std::to_string(exr_tile_side) + " x " +
                                                    std::to_string(exr_tile_side) + ") instead of scanlines");
     app->add_flag("--mipmaps", o->format.mipmaps, "EXR: tiled, with OpenEXR's mip-map levels");

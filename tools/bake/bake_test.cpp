@@ -237,6 +237,23 @@ TEST(EdgePadding, NearestCoveredTexelRingByRing) {
     // The middle column is two steps from both: the left neighbour comes first.
     pad_edges(image, 1, 2);
     for (int y = 0; y < 3; ++y) EXPECT_EQ(image.at(2, y)[0], 1.0f);
+
+    // Far apart on a wide map: a finite padding leaves transparent black
+    // between them, fill reaches every texel from the nearer one.
+    swatch::Image wide(41, 5, {"value", "coverage"});
+    wide.at(0, 2)[0] = 1, wide.at(0, 2)[1] = 1;
+    wide.at(40, 2)[0] = 2, wide.at(40, 2)[1] = 1;
+    for (const int padding : {0, 8, 19, fill_padding}) {
+        swatch::Image padded = wide;
+        pad_edges(padded, 1, padding);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 41; ++x) {
+                // Steps to each covered texel; on a tie the left one wins.
+                const int left = std::max(x, std::abs(y - 2)), right = std::max(40 - x, std::abs(y - 2));
+                const float want = left <= std::min(right, padding) ? 1.0f : right <= padding ? 2.0f : 0.0f;
+                ASSERT_EQ(padded.at(x, y)[0], want) << "padding " << padding << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST(TextureLayout, UdimTilesAndTheirNames) {

@@ -64,8 +64,8 @@ void check_settings(const BakeSettings &s) {
         throw BakeError("the map size must be 1 to " + std::to_string(max_map_side) + " texels on each side");
     if (s.samples < 1 || s.samples > max_samples)
         throw BakeError("samples must be 1 to " + std::to_string(max_samples) + " per axis");
-    if (s.padding < 0 || s.padding > max_padding)
-        throw BakeError("padding must be 0 to " + std::to_string(max_padding) + " texels");
+    if ((s.padding < 0 || s.padding > max_padding) && s.padding != fill_padding)
+        throw BakeError("padding must be 0 to " + std::to_string(max_padding) + " texels, or fill");
     if (s.threads < 0) throw BakeError("threads must not be negative");
 }
 

@@ -16,6 +16,7 @@
 
 #include "scene/scene.h"
 #include "stand_in_host/network.h"
+#include "tools/bake/edge_padding.h"
 #include "tools/bake/texture_layout.h"
 #include "tools/swatch/image.h"
 
@@ -27,14 +28,17 @@ constexpr int max_samples = 16;  // per axis
 constexpr int max_padding = 1024;
 constexpr std::size_t max_map_bytes = 4ull << 30;  // all tiles' float maps held in memory
 // Texels of padding around each chart unless asked otherwise: enough for a
-// renderer's bilinear lookups three mip-map levels down.
+// renderer's bilinear lookups three mip-map levels down. Maps with mip-map
+// levels are filled (fill_padding) instead: each smaller level averages ever
+// wider squares, which at any finite padding reach the empty texels beyond
+// and darken the level towards transparent black along every seam.
 constexpr int default_padding = 8;
 
 struct BakeSettings {
     int width = 1024;
     int height = 1024;
     int samples = 1;  // per axis
-    int padding = default_padding;
+    int padding = default_padding;  // rings of texels padded, or fill_padding: every empty texel
     int threads = 0;  // 0: as many as the machine has
     bool progress = false;  // a progress bar on standard error once the bake runs past a second
 };
