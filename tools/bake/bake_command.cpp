@@ -55,6 +55,50 @@ int padding_of(const std::string &text, bool mipmaps) {
     return texels;
 }
 
+// Tiles whose overlaps are told one by one; the rest are summed up.
+constexpr std::size_t overlap_tiles_told = 8;
+
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Where a tile's layout overlaps itself, for a user to find the shells laid
+// over each other: the texels and the texture coordinates around the
+// overlapped texels, and the first pairs of triangles found overlapping.
+std::string overlap_text(const BakedTile &tile, int width, int height) {
+    const Overlaps &o = tile.overlaps;
+    const int column = (tile.udim - udim_first) % udim_columns, row = (tile.udim - udim_first) / udim_columns;
+    std::string text = "tile " + std::to_string(tile.udim) + ": " + std::to_string(o.texels) +
+                       " texels written more than once, within texels x " + std::to_string(o.x0) + " to " +
+                       std::to_string(o.x1 - 1) + ", y " + std::to_string(o.y0) + " to " + std::to_string(o.y1 - 1) +
+                       " (u " + number_text(column + double(o.x0) / width) + " to " +
+                       number_text(column + double(o.x1) / width) + ", v " +
+                       number_text(row + 1 - double(o.y1) / height) + " to " +
+                       number_text(row + 1 - double(o.y0) / height) + ")";
+    for (std::size_t k = 0; k < o.pairs.size(); ++k)
+        text += (k == 0 ? "; triangles " : ", ") + std::to_string(o.pairs[k].first) + " and " +
+                std::to_string(o.pairs[k].second);
+    return text + (o.pairs.empty() ? "" : " among them");
+}
+
+void warn_of_overlaps(const std::string &instance, const BakeResult &result, const BakeSettings &settings) {
+    std::size_t told = 0, untold_texels = 0, untold_tiles = 0;
+    for (const BakedTile &tile : result.tiles) {
+        if (tile.overlaps.texels == 0) continue;
+        if (told++ < overlap_tiles_told) {
+            std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap in %s\n",
+                         instance.c_str(), overlap_text(tile, settings.width, settings.height).c_str());
+        } else {
+            untold_texels += tile.overlaps.texels, ++untold_tiles;
+        }
+    }
+    if (untold_tiles > 0)
+        std::fprintf(stderr, "vek bake: warning: instance \"%s\": and in %zu more tiles, %zu texels\n",
+                     instance.c_str(), untold_tiles, untold_texels);
+}
+
 int run_bake(const BakeOptions &o) {
     BakeSettings settings = o.settings;
     if (!cli::parse_size(o.size, settings.width, settings.height))
@@ -101,9 +145,7 @@ int run_bake(const BakeOptions &o) {
     }
     settings.progress = !o.quiet;
     const BakeResult result = bake(scene, instance, *network, settings);
-    if (result.overlapped > 0)
-        std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap: %zu texels written more than once\n",
-                     instance_name.c_str(), result.overlapped);
+    warn_of_overlaps(instance_name, result, settings);
     std::vector<TileMap> maps;
     for (const BakedTile &tile : result.tiles) maps.push_back({tile.udim, &tile.image});
     write_tile_maps(o.output, maps, format);

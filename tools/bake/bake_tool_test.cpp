@@ -83,13 +83,51 @@ TEST(BakeTool, UdimTilesOneFileEach) {
     EXPECT_TRUE(fs::exists(scratch() / "t.1012.coverage.png"));
 }
 
-TEST(BakeTool, OverlappingLayoutWarnsWithTheCount) {
+// The warning says where: the tile, the texels and texture coordinates
+// around the overlap, and the first pairs of triangles laid over each other.
+TEST(BakeTool, OverlappingLayoutWarnsWhere) {
     write_meshes();
-    const vek::testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
+    // Every face of the box on the whole square.
+    vek::testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("instance \"c\": its texture coordinates overlap: 32 texels written more than once"),
+    EXPECT_NE(r.out.find("vek bake: warning: instance \"c\": its texture coordinates overlap in tile 1001: 32 texels "
+                         "written more than once, within texels x 0 to 7, y 0 to 3 (u 0 to 1, v 0 to 1); "
+                         "triangles 0 and 2, 1 and 3 among them"),
               std::string::npos)
         << r.out;
+
+    // A shell of two triangles laid over the corner of another in tile
+    // 1002, and tile 1001 clean.
+    write_file("folded.obj", R"(v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+vt 0.1 0.1
+vt 0.9 0.1
+vt 0.9 0.9
+vt 0.1 0.9
+vt 1.0 0.0
+vt 1.5 0.0
+vt 1.5 0.5
+vt 1.0 0.5
+vt 1.25 0.0
+vt 1.75 0.0
+vt 1.75 0.25
+vt 1.25 0.25
+f 1/1 2/2 3/3 4/4
+f 1/5 2/6 3/7 4/8
+f 1/9 2/10 3/11 4/12
+)");
+    write_file("folded.json", std::string(R"({ "objects": { "folded": { "type": "mesh", "file": "folded.obj" } },
+      "materials": { "m": )") + grid + R"( }, "instances": { "f": { "object": "folded", "material": "m" } } })");
+    r = bake("folded.json -o 'f.<UDIM>.exr' --size 16x16 -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("vek bake: warning: instance \"f\": its texture coordinates overlap in tile 1002: 16 texels "
+                         "written more than once, within texels x 4 to 7, y 12 to 15 (u 1.25 to 1.5, v 0 to 0.25); "
+                         "triangles 2 and 4, 3 and 4, 3 and 5 among them"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("tile 1001"), std::string::npos) << r.out;
 }
 
 // One channel of one mip-map level of a tiled EXR, row by row.

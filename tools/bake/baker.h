@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "stand_in_host/network.h"
 #include "tools/bake/edge_padding.h"
+#include "tools/bake/texel_raster.h"
 #include "tools/bake/texture_layout.h"
 #include "tools/swatch/image.h"
 
@@ -48,11 +49,12 @@ struct BakeSettings {
 struct BakedTile {
     int udim = udim_first;
     swatch::Image image;
+    Overlaps overlaps;  // where the layout has texels of this tile more than once
 };
 
 struct BakeResult {
     std::vector<BakedTile> tiles;  // by UDIM number
-    std::size_t overlapped = 0;    // texels some sample of which lies inside two triangles or more
+    std::size_t overlapped = 0;    // texels some sample of which lies inside two triangles or more, in all tiles
 };
 
 // The instance to bake by name: its index in the scene. Throws BakeError
