@@ -37,7 +37,7 @@ namespace {
 // How deeply the JSON may nest: a glTF's own structure needs five levels;
 // the rest is room for extras, which the library reads recursively.
 constexpr int max_json_depth = 64;
-// A node hierarchy deeper than this is no model's.
+// More nodes than any model has: the walk over them is bounded by it.
 constexpr std::size_t max_nodes = 1u << 20;
 
 constexpr std::uint32_t glb_magic = 0x46546C67;  // "glTF"
