@@ -59,7 +59,7 @@ struct Mesh {
 //   disc    radius r about the origin in z = 0 facing +z; uv = ((x / r + 1) / 2, (y / r + 1) / 2)
 //   sphere  radius r about the origin; u the longitude about +y, v from the south pole (0) to the north (1)
 //   box     the box [-s/2, s/2] per axis; each face its own [0, 1] square of uv
-//   mesh    triangles from an OBJ file
+//   mesh    triangles from an OBJ or glTF file
 struct Object {
     enum class Shape { plane, disc, sphere, box, mesh };
     std::string name;

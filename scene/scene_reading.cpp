@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scene/gltf_mesh.h"
 #include "scene/obj_mesh.h"
 #include "scene/primitives.h"
 #include "scene/scene.h"
@@ -194,7 +195,8 @@ private:
             o.shape = Object::Shape::mesh;
             const std::string folder = std::filesystem::path(s_.file).parent_path().string();
             const std::string where = at.file + ": " + at.entry + ": field \"file\"";
-            o.mesh = read_obj(confined_path(folder, text(entry, "file", at), where), where);
+            const std::string file = confined_path(folder, text(entry, "file", at), where);
+            o.mesh = is_gltf_path(file) ? read_gltf(file, where) : read_obj(file, where);
         } else {
             at.fail("type", "must be plane, disc, sphere, box or mesh, got \"" + type + "\"");
         }
