@@ -94,8 +94,17 @@ struct Light {
     float intensity = 1;
 };
 
+// A file a scene was read from: what it is for ("scene file", "object
+// \"head\"", "material \"ring\"") and its path.
+struct SourceFile {
+    std::string role, path;
+};
+
 struct Scene {
     std::string file;
+    // The files read, in the order read: the scene file, then each mesh and
+    // image map (a material's plug-ins and declarations are its network's).
+    std::vector<SourceFile> sources;
     Camera camera;
     std::vector<Object> objects;
     std::vector<Material> materials;
