@@ -1,7 +1,7 @@
 // A scene as plain records: the camera, the objects (primitives and meshes),
 // the instances that place them, the materials (loaded shader networks), the
 // lights and the background. The file format is documented in
-// stand_in_host/scene-format.md; read_scene() turns a file into these records
+// docs/scene-format.md; read_scene() turns a file into these records
 // or throws SceneError, and nothing after reading looks at the JSON again.
 #pragma once
 
