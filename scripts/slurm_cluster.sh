@@ -15,13 +15,14 @@
 # ids in DIR. Processes are tracked by their parent ids (proctrack/linuxproc),
 # tasks are not bound (task/none), and the node's cores are scheduled one by
 # one (select/cons_tres with CR_Core), so one node runs as many tasks at once
-# as it has cores. Nothing is accounted (no slurmdbd): a finished job's state
-# is asked of `scontrol show job` while the controller keeps it (MinJobAge
-# below), and every finished job is also written as a line of
-# DIR/job_completions.txt (jobcomp/filetxt), which stays.
+# as it has cores. Nothing is accounted (no slurmdbd, so no sacct): a
+# finished job's state is asked of `squeue --states=all` or `scontrol show
+# job` while the controller keeps it (MinJobAge below), and every finished
+# job is also written as a line of DIR/job_completions.txt (jobcomp/filetxt),
+# which stays.
 #
-# The daemons run in the foreground of processes of their own (setsid), their
-# output in DIR/*.log; `stop` ends exactly the processes whose ids `start`
+# The daemons run in the foreground of sessions of their own (setsid), their
+# logs in DIR/*.log and DIR/*.out; `stop` ends exactly the processes whose ids `start`
 # wrote into DIR/*.pid, and `start` stops what it started when the node does
 # not come up. Every address is 127.0.0.1.
 set -euo pipefail
@@ -160,8 +161,9 @@ start_cluster() {
     }
   done
   mkdir -p "$dir/munge" "$dir/state" "$dir/spool"
+  # munged refuses a key that others may read, and a socket folder that
+  # others may write or cannot enter.
   chmod 755 "$dir/munge"
-  # munged refuses a key that others may read, and a socket folder they may write.
   (umask 077 && head -c 1024 /dev/urandom >"$dir/munge/munge.key")
   write_config
   slurm_env
