@@ -36,6 +36,7 @@ double tangent(const S &k, std::size_t i) {
 
 template <class S>
 double evaluate(const S &k, double frame) {
+    if (k.keys.empty()) return 0;
     const std::size_t last = k.keys.size() - 1;
     // Written so that a frame that is not a number holds the first key.
     if (!(frame > k.frame(0))) return k.value(0);

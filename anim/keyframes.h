@@ -38,7 +38,7 @@
 // the range of its two keys' values.
 //
 // Evaluating assumes a checked track (check_track): at least one key, frames
-// strictly increasing, every number finite.
+// strictly increasing, every number finite. (A track without keys gives 0.)
 #pragma once
 
 #include <string>

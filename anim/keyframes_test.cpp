@@ -49,6 +49,7 @@ TEST(Keyframes, ValuesWorkedByHand) {
         {"through 360", {{0, 350, L}, {2, 370, L}}, 1, 360},
         {"through 360, smooth", {{0, 350, S}, {2, 370, S}}, 1.5, 366.875},
         {"a single key", {{3, 7, S}}, 100, 7},
+        {"no keys", {}, 1, 0},
         {"between keys at fractional frames", {{0.5, 0, L}, {1.5, 4, L}}, 0.75, 1},
     };
     for (const Case &c : cases) EXPECT_EQ(value_at(track(c.keys), c.frame), c.expected) << c.what;
