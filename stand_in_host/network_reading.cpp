@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_loading.h"
@@ -13,13 +14,7 @@
 namespace vek::host {
 
 json parse_json(const std::string &text, bool allow_exceptions) {
-    const json::parser_callback_t refuse_deep = [](int depth, json::parse_event_t event, json &) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= max_json_depth)
-            throw JsonTooDeep{};
-        return true;
-    };
-    return json::parse(text, refuse_deep, allow_exceptions);
+    return read_json(text, max_json_depth, allow_exceptions);
 }
 
 std::string too_deep_message() {
@@ -262,9 +257,12 @@ private:
         if (value.is_number_unsigned()) return value.get<miTag>();
         if (!value.is_string()) where.fail("expected a tag (the name of an instance), got " + shown(value));
         const std::string name = value.get<std::string>();
-        for (const auto &instance : net_.instances)
-            if (instance.name == name && (net_.scene_instances || instance.tag != object_tag)) return instance.tag;
-        where.fail("unknown instance \"" + name + "\"");
+        if (tag_by_name_.empty())
+            for (const auto &instance : net_.instances)
+                if (net_.scene_instances || instance.tag != object_tag) tag_by_name_.emplace(instance.name, instance.tag);
+        const auto found = tag_by_name_.find(name);
+        if (found == tag_by_name_.end()) where.fail("unknown instance \"" + name + "\"");
+        return found->second;
     }
 
     void store(std::uint32_t *at, ValueType type, const json &value, const Where &where) const {
@@ -326,6 +324,8 @@ private:
     const LoadOptions &options_;
     std::vector<Connection> connections_;
     std::map<std::string, Declaration> declarations_;  // by shader
+    // The instances' tags by name, made at the first tag a value names.
+    mutable std::unordered_map<std::string, miTag> tag_by_name_;
 };
 
 }  // namespace
