@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 
@@ -241,7 +242,9 @@ private:
         }
         host::LoadOptions load;
         load.search_path = options_.search_path;
-        load.scene_instances = &s_.placements;
+        // One copy of the placements, shared by every material.
+        if (!shared_placements_) shared_placements_ = std::make_shared<const std::vector<host::Instance>>(s_.placements);
+        load.scene_instances = shared_placements_;
         Material m;
         m.name = name;
         try {
@@ -295,6 +298,7 @@ private:
     const ReadOptions &options_;
     std::map<std::string, int> object_index_;
     std::unordered_map<std::string, int> material_index_;  // by name, once the materials are read
+    std::shared_ptr<const std::vector<host::Instance>> shared_placements_;
 };
 
 // A network file as a scene: its swatch (the "swatch" key's rect) becomes a

@@ -139,24 +139,27 @@ private:
             for (std::size_t i = 0; i < options_.scene_instances->size(); ++i)
                 if ((*options_.scene_instances)[i].tag != static_cast<miTag>(i + 1))
                     top.fail("the scene's instance tags must run 1, 2, ... in order");
-            net_.instances = *options_.scene_instances;
+            net_.instances = options_.scene_instances;
             net_.scene_instances = true;
             return;
         }
+        std::vector<Instance> own;
         Instance object;
         object.name = "(swatch object)";
         object.tag = object_tag;
         place(object, doc.contains("object") ? doc["object"] : json::object(), top.at_parameter("object"));
-        net_.instances.push_back(object);
-        if (!doc.contains("instances")) return;
-        if (!doc["instances"].is_object()) top.fail("\"instances\" must be an object of named instances");
-        for (const auto &[name, entry] : doc["instances"].items()) {
-            Instance instance;
-            instance.name = name;
-            instance.tag = static_cast<miTag>(net_.instances.size() + 1);
-            place(instance, entry, Where{net_.file, "", "instance \"" + name + "\""});
-            net_.instances.push_back(instance);
+        own.push_back(object);
+        if (doc.contains("instances")) {
+            if (!doc["instances"].is_object()) top.fail("\"instances\" must be an object of named instances");
+            for (const auto &[name, entry] : doc["instances"].items()) {
+                Instance instance;
+                instance.name = name;
+                instance.tag = static_cast<miTag>(own.size() + 1);
+                place(instance, entry, Where{net_.file, "", "instance \"" + name + "\""});
+                own.push_back(instance);
+            }
         }
+        net_.instances = std::make_shared<const std::vector<Instance>>(std::move(own));
     }
 
     LoadedPlugin *plugin(const std::string &shader, const Declaration &declaration, const Where &where) {
@@ -258,7 +261,7 @@ private:
         if (!value.is_string()) where.fail("expected a tag (the name of an instance), got " + shown(value));
         const std::string name = value.get<std::string>();
         if (tag_by_name_.empty())
-            for (const auto &instance : net_.instances)
+            for (const auto &instance : *net_.instances)
                 if (net_.scene_instances || instance.tag != object_tag) tag_by_name_.emplace(instance.name, instance.tag);
         const auto found = tag_by_name_.find(name);
         if (found == tag_by_name_.end()) where.fail("unknown instance \"" + name + "\"");
