@@ -62,10 +62,13 @@ public:
         if (c.cut) --cut_;
     }
 
-    void wait_on_client(Connection &c, bool waiting) {
+    // Whether the connection waits on its client; returns whether it did before.
+    bool wait_on_client(Connection &c, bool waiting) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (c.waiting != waiting) c.since = Clock::now();
+        const bool was = c.waiting;
+        if (was != waiting) c.since = Clock::now();
         c.waiting = waiting;
+        return was;
     }
 
     // Closes every connection: the server stops.
@@ -150,11 +153,13 @@ public:
     }
 
     ssize_t write(const char *ptr, std::size_t size) override {
-        if (!writing_) {
-            // The answer begins: the client has the exchange's time to take it.
+        // The answer begins (its first write, or the first after the handler:
+        // a "100 Continue" may have gone before): the client has the
+        // exchange's time to take it, however long the handler took.
+        const bool handled = !connections_.wait_on_client(connection_, true);
+        if (!writing_ || handled) {
             writing_ = true;
             deadline_ = Clock::now() + exchange_time_;
-            connections_.wait_on_client(connection_, true);
         }
         if (!wait(POLLOUT)) return -1;
         return ::send(sock_, ptr, size, MSG_NOSIGNAL);
