@@ -230,6 +230,25 @@ TEST(ServeTest, RefusesRequestsOfTheWrongKindOrSize) {
     EXPECT_EQ(huge->status, 413);
 }
 
+// A body as large as a request may be, tens of thousands of instances, is
+// read in linear time: the load lock is held for a moment, not for seconds.
+TEST(ServeTest, ABodyAtTheLimitIsRendered) {
+    Running r;
+    json network = json::parse(grid_and_mixer);
+    std::string instances;
+    const std::string rest = network.dump().substr(1);  // the network's own keys, after the instances
+    for (int i = 0; instances.size() + rest.size() + 64 < default_max_request_bytes; ++i)
+        instances += (i ? "," : "") + std::string("\"i") + std::to_string(i) + "\":{\"translate\":[1,2,3]}";
+    const std::string body = "{\"instances\":{" + instances + "}," + rest;
+    ASSERT_LE(body.size(), default_max_request_bytes);
+    ASSERT_GT(body.size(), default_max_request_bytes - 128);
+    const auto res = r.post("/api/render", body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body.substr(0, 200);
+    EXPECT_EQ(json::parse(r.client.Get("/api/network")->body)["instances"].size(),
+              json::parse(body)["instances"].size());
+}
+
 // A name pointed at this machine by another site does not reach the page.
 TEST(ServeTest, AnswersOnlyRequestsNamingTheLoopback) {
     Running r;
