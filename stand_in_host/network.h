@@ -27,6 +27,11 @@
 // string "=node" / "=node.member". Parameters left out take their declared
 // defaults. Other top-level keys are left to the tools (see document()).
 //
+// A node may also hold "position": [x, y], where the look-dev page (vek serve)
+// draws it on its graph, in the graph's pixels from the top left, y downwards.
+// It must be a list of two numbers and changes nothing rendered; files without
+// positions are laid out by the page.
+//
 // A shader is named, never given by a path: letters, digits and underscores,
 // not starting with a digit (the plug-in's exports are named after it); its
 // plug-in and declaration come only from the folders of the search path.
