@@ -97,8 +97,10 @@ json shader_ball(const json &network) {
     return scene;
 }
 
-void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
-                     const PictureSettings &settings) {
+namespace {
+
+// Every picture as its strip of swatches, in the order given.
+std::vector<swatch::Image> render_strips(const std::vector<Picture> &pictures, const PictureSettings &settings) {
     struct Job {
         std::size_t picture;
         std::unique_ptr<host::Network> network;  // or
@@ -155,6 +157,7 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
     // Lay each picture's swatches side by side, transparent between them.
     std::vector<std::vector<const swatch::Image *>> of_picture(pictures.size());
     for (const Job &j : jobs) of_picture[j.picture].push_back(&j.image);
+    std::vector<swatch::Image> strips(pictures.size());
     arena.execute([&] {
         tbb::parallel_for(std::size_t{0}, pictures.size(), [&](std::size_t i) {
             const auto &images = of_picture[i];
@@ -172,11 +175,30 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
                         out[3] = 1.0f;
                     }
             }
-            const fs::path target = fs::path(folder) / pictures[i].file;
-            fs::create_directories(target.parent_path());
-            swatch::write_png(target.string(), strip);
+            strips[i] = std::move(strip);
         });
     });
+    return strips;
+}
+
+}  // namespace
+
+void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
+                     const PictureSettings &settings) {
+    const std::vector<swatch::Image> strips = render_strips(pictures, settings);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (strips[i].width == 0) continue;  // nothing to show
+        const fs::path target = fs::path(folder) / pictures[i].file;
+        fs::create_directories(target.parent_path());
+        swatch::write_png(target.string(), strips[i]);
+    }
+}
+
+std::vector<std::vector<unsigned char>> picture_pngs(const std::vector<Picture> &pictures,
+                                                     const PictureSettings &settings) {
+    std::vector<std::vector<unsigned char>> out;
+    for (const swatch::Image &strip : render_strips(pictures, settings)) out.push_back(swatch::encode_png(strip));
+    return out;
 }
 
 }  // namespace vek::docs
