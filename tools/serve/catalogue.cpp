@@ -87,7 +87,8 @@ void add_choices(nlohmann::json &parameter, const std::string &shader, const std
 }  // namespace
 
 std::string plain_text(const std::string &markdown) {
-    std::string s = std::regex_replace(markdown, std::regex(R"(\[([^\]]*)\]\([^)]*\))"), "$1");
+    static const std::regex link(R"(\[([^\]]*)\]\([^)]*\))");
+    std::string s = std::regex_replace(markdown, link, "$1");
     s.erase(std::remove(s.begin(), s.end(), '`'), s.end());
     return s;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "stand_in_host/declaration.h"
 #include "tools/docs/docs.h"
@@ -35,11 +36,16 @@ std::string reference_anchor(const std::string &shader, const std::string &headi
     return reference_page(shader) + "#" + docs::anchor_of(heading);
 }
 
-Reference::Reference(const std::vector<std::string> &search_path, int threads, const std::string &examples_folder,
+Reference::Reference(const std::vector<std::string> &search_path, int threads, std::string examples_folder,
                      std::mutex &load_mutex)
-    : load_mutex_(load_mutex) {
+    : examples_folder_(std::move(examples_folder)), load_mutex_(load_mutex) {
     settings_.search_path = search_path;
     settings_.threads = threads;
+}
+
+void Reference::build() {
+    const std::vector<std::string> &search_path = settings_.search_path;
+    const std::string &examples_folder = examples_folder_;
     try {
         const std::vector<std::string> found = host::find_shaders(search_path);
         std::vector<host::Declaration> declarations;
@@ -71,6 +77,7 @@ Reference::Reference(const std::vector<std::string> &search_path, int threads, c
 }
 
 bool Reference::find(const std::string &path, ReferenceFile &out) {
+    std::call_once(built_, [this] { build(); });
     const auto file = files_.find(path);
     if (file != files_.end()) {
         out = file->second;

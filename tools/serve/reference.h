@@ -1,7 +1,9 @@
 // The shader reference served beside the page, under /reference/, so that the
 // help's links work without a network: the HTML pages `vek docs` writes,
-// built at start from the declarations found, and their pictures rendered the
-// first time they are asked for and kept (a fixed set, about 1 MB in all).
+// built from the declarations found when the reference is first asked for
+// (a fifth of a second, kept from the server's start), and their pictures
+// rendered the first time they are asked for and kept (a fixed set, about
+// 1 MB in all).
 // Only the files the pages name are answered; no path reaches the disk.
 #pragma once
 
@@ -28,11 +30,12 @@ struct ReferenceFile {
 
 class Reference {
 public:
-    // Builds the pages of the documented shaders found on the search path and
-    // of the examples in `examples_folder` (none when it is not there). A fault
-    // leaves the reference empty, its index saying why. `load_mutex` is held
-    // while a picture's networks are loaded, rendered and unloaded.
-    Reference(const std::vector<std::string> &search_path, int threads, const std::string &examples_folder,
+    // The pages of the documented shaders found on the search path and of the
+    // examples in `examples_folder` (none when it is not there), built at the
+    // first find(). A fault leaves the reference empty, its index saying why.
+    // `load_mutex` is held while a picture's networks are loaded, rendered and
+    // unloaded.
+    Reference(const std::vector<std::string> &search_path, int threads, std::string examples_folder,
               std::mutex &load_mutex);
 
     // The file at `path` below the root ("" the index, "Vek_Mixer.html",
@@ -41,6 +44,10 @@ public:
     bool find(const std::string &path, ReferenceFile &out);
 
 private:
+    void build();
+
+    std::string examples_folder_;
+    std::once_flag built_;
     std::map<std::string, ReferenceFile> files_;  // pages and example files
     std::map<std::string, docs::Picture> pictures_;
     docs::PictureSettings settings_;
