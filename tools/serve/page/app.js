@@ -68,7 +68,7 @@ async function rerender(origin, before) {
     byId('view').classList.add('blank');
     byId('status').textContent = 'an empty network: drag a shader onto the graph';
     clearErrors();
-    return;
+    return false;
   }
   const controller = new AbortController();
   inFlight = controller;
@@ -77,34 +77,36 @@ async function rerender(origin, before) {
   try {
     const r = await fetch('/api/render', { method: 'POST', headers: { 'Content-Type': 'application/json' },
                                             body: JSON.stringify(S.net), signal: controller.signal });
-    if (mine !== renderSeq) return;
-    if (r.status === 409) return;  // a newer change is on its way
+    if (mine !== renderSeq) return false;
+    if (r.status === 409) return false;  // a newer change is on its way
     if (!r.ok) {
       const error = await r.json();
-      if (mine !== renderSeq) return;
+      if (mine !== renderSeq) return false;
       if (origin && origin.kind === 'wire' && before !== undefined) {
         // The loader refused the connection: it is taken back, and says why where it was drawn.
         takeBack(before);
         clearErrors();
         showBubble(origin.at.x, origin.at.y, error.error);
         byId('status').textContent = 'connection refused';
-        return;
+        return false;
       }
       showError(error, origin);
       byId('status').textContent = 'the last good picture is shown';
-      return;
+      return false;
     }
     const blob = await r.blob();
-    if (mine !== renderSeq) return;
+    if (mine !== renderSeq) return false;
     showPicture(blob, r, start);
+    return true;
   } catch (e) {
     if (e.name !== 'AbortError') byId('general-error').textContent = String(e);
+    return false;
   }
 }
 
-// Renders the network now and resolves when its answer is in (before saving).
+// Renders the network now; resolves true when the server took it (before saving).
 async function renderNow() {
-  await rerender({ place: 'general-error' });
+  return rerender({ place: 'file-error' });
 }
 
 // --- after every change -------------------------------------------------------
@@ -361,7 +363,10 @@ async function save() {
   const name = byId('save-name').value.trim();
   const error = byId('file-error');
   if (!Object.keys(S.net.nodes).length) { error.textContent = 'an empty network cannot be saved: add a node'; return; }
-  await renderNow();
+  if (!await renderNow()) {
+    if (!error.textContent) error.textContent = 'not saved: the network does not render (see its message)';
+    return;
+  }
   const r = await fetch('/api/save?name=' + encodeURIComponent(name),
                         { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
   error.textContent = r.ok ? '' : (await r.json()).error;
