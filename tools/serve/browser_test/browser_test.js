@@ -6,7 +6,8 @@
 // renders with `vek swatch` to the page's picture byte for byte; a cycle and a
 // type mismatch drawn by dragging are refused there with the command line's
 // message; a wire dragged off is cut; a preset saved from one node is applied
-// to another; a renamed node keeps its wires; the file loads back.
+// to another; a renamed node keeps its wires; the network is saved into the
+// save folder; the file loads back.
 //
 // node browser_test.js <vek program> <work folder>
 // Fails (never skips) when the browser or its driver is missing. Writes a
@@ -283,6 +284,15 @@ async function main() {
     renders = await rendersAfter(page, renders);
     assert.deepEqual(await page.evaluate(() => window.vekNetwork().nodes.mixer.params.color2), { connect: 'base.color' });
     assert.ok((await picture(page)).equals(multiplied), 'the renamed network renders as before');
+
+    // Saved into the folder: the page's network, as it is now.
+    await page.type('#save-name', 'look');
+    await page.click('#save');
+    const savedFile = path.join(work, 'saved', 'look.json');
+    await page.waitForFunction(() => [...document.querySelectorAll('#saved option')].some((o) => o.value === 'look'),
+                               { timeout: renderWaitMs });
+    assert.deepEqual(JSON.parse(fs.readFileSync(savedFile, 'utf8')),
+                     await page.evaluate(() => window.vekNetwork()), 'the saved file is the page\'s network');
 
     await page.screenshot({ path: path.join(work, 'page.png') });
 
