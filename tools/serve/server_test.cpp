@@ -222,7 +222,7 @@ TEST(ServeTest, ServesTheReferenceAndNothingBeside) {
     ASSERT_TRUE(index);
     EXPECT_EQ(index->status, 200);
     EXPECT_NE(index->body.find("Vek_Mixer.html"), std::string::npos);
-    for (const char *picture : {"img/Vek_Mixer/amount.png", "img/Vek_Grid_MultiOut/pattern-kinds/6.png"}) {
+    for (const char *picture : {"img/Vek_Mixer/amount.3.png", "img/Vek_Grid_MultiOut/pattern-kinds/6.png"}) {
         const auto res = r.client.Get((std::string("/reference/") + picture).c_str());
         ASSERT_TRUE(res) << picture;
         ASSERT_EQ(res->status, 200) << picture;
