@@ -65,7 +65,8 @@ struct LoadOptions {
     // A scene's instances, when the network is one of its materials: they
     // replace the file's "instances" and "object" (which are then refused),
     // every one of them may be referenced, and tags must run 1, 2, ... in order.
-    const std::vector<Instance> *scene_instances = nullptr;
+    // Shared, not copied: a scene's materials all hold the one list.
+    std::shared_ptr<const std::vector<Instance>> scene_instances;
     // Where the warnings of a network that loads go (a number that none of a
     // shader's modes is, ...): appended here when set, for a caller that reads
     // more than the network and warns only once all of it has loaded;
