@@ -61,7 +61,7 @@ const GalleryItem &geometry_item(const std::string &stem) {
     throw std::runtime_error("no geometry item " + stem);
 }
 
-int id_at(const swatch::Image &image, int x, int y) { return static_cast<int>(image.at(x, y)[image.find("id")]); }
+int id_at(const image::Image &image, int x, int y) { return static_cast<int>(image.at(x, y)[image.find("id")]); }
 
 constexpr int tag(BallInstance i) { return static_cast<int>(i); }
 
@@ -71,7 +71,7 @@ TEST(GalleryOnGeometry, EveryPictureShowsTheBallWearingItsOwnLook) {
     for (const GalleryItem &item : geometry_items()) {
         SCOPED_TRACE(item.stem);
         if (!all_built(item)) continue;
-        const swatch::Image image = render_geometry_item(item, options);
+        const image::Image image = render_geometry_item(item, options);
         // The raw output of the look's first channel, right after R, G, B, A.
         const int look = 4;
         std::set<int> seen;
@@ -100,7 +100,7 @@ TEST(GalleryOnGeometry, EveryPictureShowsTheBallWearingItsOwnLook) {
 TEST(GalleryOnGeometry, DistanceIsEachSurfacesOwnFromTheBall) {
     const GalleryItem &item = geometry_item("geometry_distance_world");
     if (!all_built(item)) GTEST_SKIP() << "distance plug-in not built";
-    const swatch::Image image = render_geometry_item(item, small_options());
+    const image::Image image = render_geometry_item(item, small_options());
     // The ball of radius 0.6 stands at (-1.35, 0.6, 0); the picture ramps from its surface to 3 away.
     const distance::RemapSettings remap{0.6f, 3.0f, 0.5f, 0.5f, false};
     const int value = image.find("shader.value"), px = image.find("P.X");
@@ -130,7 +130,7 @@ TEST(GalleryOnGeometry, ThePaneLetsWhatLiesBehindShow) {
     GalleryItem opaque = item;
     opaque.scene["materials"]["pane"]["nodes"]["alpha"]["params"]["set_opacity"] = false;
     const GalleryOptions options = small_options();
-    const swatch::Image see_through = render_geometry_item(item, options), solid = render_geometry_item(opaque, options);
+    const image::Image see_through = render_geometry_item(item, options), solid = render_geometry_item(opaque, options);
     int pane = 0;
     double difference = 0;
     for (int y = 0; y < see_through.height; ++y)

@@ -12,12 +12,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "image/image.h"
+#include "render/swatch.h"
 #include "stand_in_host/network.h"
 #include "tests/support/tool_run.h"
 #include "tools/serve/live_render.h"
 #include "tools/serve/server.h"
-#include "tools/swatch/image.h"
-#include "tools/swatch/swatch.h"
 
 namespace vek::serve {
 namespace {
@@ -76,11 +76,11 @@ std::unique_ptr<host::Network> load(const std::string &text) {
 // What the swatch command writes for a network text: its PNG file's bytes.
 std::string swatch_command_png(const std::string &text, const fs::path &folder) {
     const auto network = load(text);
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = 256;
-    s = swatch::swatch_from_document(*network, s);
+    s = render::swatch_from_document(*network, s);
     const fs::path png = folder / "reference.png";
-    swatch::write_image(png.string(), swatch::render_network(*network, s, 1));
+    image::write_image(png.string(), render::render_network(*network, s, 1));
     std::ifstream in(png, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -151,9 +151,9 @@ TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
 
     // Every channel of the output, and the opacity, at a pixel.
     const auto network = load(grid_and_mixer);
-    swatch::Swatch s;
-    s = swatch::swatch_from_document(*network, s);
-    const swatch::Image image = swatch::render_network(*network, s, 1);
+    render::Swatch s;
+    s = render::swatch_from_document(*network, s);
+    const image::Image image = render::render_network(*network, s, 1);
     for (const auto &[x, y] : {std::pair{0, 0}, std::pair{39, 23}, std::pair{17, 5}}) {
         const auto px = r.client.Get(("/api/pixel?x=" + std::to_string(x) + "&y=" + std::to_string(y)).c_str());
         ASSERT_TRUE(px);
@@ -279,7 +279,7 @@ TEST(ServeTest, RefusesToStartFromABadNetwork) {
 // A render whose generation is no longer the latest stops between tiles.
 TEST(ServeTest, AnOvertakenRenderStops) {
     const auto network = load(grid_and_mixer);
-    swatch::Swatch s;
+    render::Swatch s;
     std::atomic<std::uint64_t> latest{2};
     EXPECT_THROW(render_live(*network, s, 1, latest, 1), Overtaken);
     EXPECT_NO_THROW(render_live(*network, s, 1, latest, 2));

@@ -2,13 +2,13 @@
 // tool of the stand-in host is one of its subcommands.
 #include <CLI/CLI.hpp>
 
-#include "tools/bake/bake_command.h"
-#include "tools/docs/docs_command.h"
-#include "tools/gallery/gallery_command.h"
-#include "tools/render/render_command.h"
-#include "tools/serve/serve_command.h"
-#include "tools/swatch/swatch_command.h"
-#include "tools/vek/command.h"
+#include "tools/cli/command.h"
+#include "tools/vek/commands.h"
+#include "tools/vek/commands.h"
+#include "tools/vek/commands.h"
+#include "tools/vek/commands.h"
+#include "tools/vek/commands.h"
+#include "tools/vek/commands.h"
 
 int main(int argc, char **argv) {
     CLI::App vek{"The Vek shader pack's stand-in host: renders networks of the pack over swatches and on scenes.\n"
