@@ -18,6 +18,7 @@
 
 #include "bake/texture_layout.h"
 #include "image/atomic_write.h"
+#include "image/image_files.h"
 #include "image/srgb8.h"
 #include "render/swatch.h"
 

@@ -15,6 +15,7 @@
 #include <tbb/task_arena.h>
 
 #include "image/atomic_write.h"
+#include "image/image_files.h"
 #include "image/png_bands.h"
 #include "image/srgb8.h"
 #include "render/swatch.h"

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "image/compare.h"
+#include "image/image_files.h"
 #include "render/swatch.h"
 #include "stand_in_host/plugin_module.h"
 

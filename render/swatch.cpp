@@ -1,35 +1,14 @@
-// Rendering a network over a swatch for the tools: the search path, the
-// network file's swatch settings, the render, and writing the image by its
-// file's extension.
+// Rendering a network over a swatch for the tools: the network file's swatch
+// settings and the render.
 #include "render/swatch.h"
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
-
-#include <unistd.h>
 
 #include <tbb/task_arena.h>
 
 namespace vek::render {
-
-namespace fs = std::filesystem;
-
-std::vector<std::string> default_search_path() {
-    std::vector<std::string> path;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = exe.parent_path().parent_path() / "plugins";
-        if (fs::is_directory(beside, ec)) path.push_back(beside.string());
-    }
-#ifdef VEK_PLUGIN_DIR
-    if (path.empty() || fs::path(path.front()) != fs::path(VEK_PLUGIN_DIR)) path.push_back(VEK_PLUGIN_DIR);
-#endif
-    return path;
-}
 
 namespace {
 
@@ -109,47 +88,6 @@ image::Image render_network(const host::Network &network, const Swatch &swatch, 
     // The copy runs on the render's own threads, no more.
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     return arena.execute([&] { return image::select_channels(image, names); });
-}
-
-std::vector<std::string> image::image_layers(const image::Image &image) { return image::image_layers(image.channels); }
-
-std::vector<std::string> image::image_layers(const std::vector<std::string> &channels) {
-    std::vector<std::string> layers;
-    auto add = [&](const std::string &l) {
-        for (const auto &have : layers)
-            if (have == l) return;
-        layers.push_back(l);
-    };
-    for (const std::string &c : channels) {
-        const auto dot = c.rfind('.');
-        if (dot != std::string::npos) add(c.substr(0, dot));
-        else if (c == "R" || c == "G" || c == "B" || c == "A" || c == "X" || c == "Y" || c == "Z") add("");
-        else add(c);
-    }
-    return layers;
-}
-
-void image::check_output_path(const std::string &path) {
-    const std::string ext = fs::path(path).extension().string();
-    if (ext != ".exr" && ext != ".png")
-        throw image::ImageError("cannot write " + path + ": the output must end in .exr or .png");
-}
-
-std::vector<std::string> image::write_image(const std::string &path, const image::Image &image) {
-    image::check_output_path(path);
-    if (fs::path(path).extension() == ".exr") {
-        image::write_exr(path, image);
-        return {path};
-    }
-    std::vector<std::string> written;
-    const std::vector<std::string> layers = image::image_layers(image);
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        fs::path target = path;
-        if (i > 0) target.replace_filename(fs::path(path).stem().string() + "." + layers[i] + ".png");
-        image::write_png(target.string(), image, layers[i]);
-        written.push_back(target.string());
-    }
-    return written;
 }
 
 }  // namespace vek::render

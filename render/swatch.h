@@ -1,5 +1,5 @@
-// Rendering a shader network of the stand-in host over a swatch, and writing
-// the result: what the command line, the gallery and the image tests share.
+// Rendering a shader network of the stand-in host over a swatch: what the
+// swatch command, the gallery, the reference, the page and the image tests share.
 #pragma once
 
 #include <memory>
@@ -13,10 +13,6 @@
 #include "stand_in_host/network.h"
 
 namespace vek::render {
-
-// Where plug-ins and their declarations are looked for when none is given:
-// the plugins folder beside the program's bin folder, then the build's own.
-std::vector<std::string> default_search_path();
 
 // The swatch settings a network file may carry under "swatch":
 //   "swatch": { "size": [w, h], "rect": [x0, y0, x1, y1], "samples": n }
@@ -42,19 +38,5 @@ struct NetworkSampler {
 // an "opacity" channel when some shader handed the host an opacity other
 // than 1 (1 where none was set).
 image::Image render_network(const host::Network &network, const Swatch &swatch, int threads, bool progress = false);
-
-// Writes an image by the file's extension: ".exr" every channel as float;
-// ".png" one 8-bit picture per layer, the first to `path` itself and each
-// further layer (a struct member, the opacity) to <stem>.<layer>.png.
-// Returns the files written.
-std::vector<std::string> image::write_image(const std::string &path, const image::Image &image);
-
-// The layers of an image as PNG shows them: "" for plain R, G, B[, A] or
-// X, Y, Z channels, "<member>" for "<member>.R" ... or a single channel.
-std::vector<std::string> image::image_layers(const image::Image &image);
-std::vector<std::string> image::image_layers(const std::vector<std::string> &channels);
-
-// Throws ImageError unless the extension is one write_image knows.
-void image::check_output_path(const std::string &path);
 
 }  // namespace vek::render

@@ -1,3 +1,4 @@
+// Adding a subcommand that reports bad input one way, and reading WxH sizes.
 #include "tools/cli/command.h"
 
 #include <exception>

@@ -18,7 +18,6 @@
 #include "render/swatch.h"
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
-#include "tests/support/tool_run.h"
 #include "tools/docs/docs.h"
 #include "tools/docs/enumerations.h"
 #include "tools/docs/pages.h"
@@ -338,35 +337,4 @@ TEST(PlainFormula, ReadsTheListsExpressionsInPlainNotation) {
         {"(0.5 - 0.25 * std::cos(pi * b))", "(0.5 - 0.25 × cos(π × b))"},
     };
     for (const auto &c : cases) EXPECT_EQ(docs::plain_formula(c.code), c.plain) << c.code;
-}
-
-TEST(DocsCommand, WritesEveryPageOrNothing) {
-    TempFolder folder("command");
-    const fs::path vek = fs::path(VEK_BINARY_DIR) / "bin" / "vek";
-    const std::string plugins = " --plugins '" + std::string(VEK_PLUGIN_DIR) + "'";
-    fs::create_directories(folder.path / "md");
-
-    const auto written = vek::testing::run_tool(vek, folder.path, "docs html --markdown md" + plugins);
-    ASSERT_EQ(written.code, 0) << written.out;
-    EXPECT_TRUE(fs::exists(folder.path / "html" / "index.html"));
-    EXPECT_TRUE(fs::exists(folder.path / "html" / "img" / "examples" / "cut_out.png"));
-    EXPECT_TRUE(fs::exists(folder.path / "md" / "Vek_Mixer.md"));
-
-    const struct {
-        const char *args;
-        const char *named;  // what the message must name
-    } faults[] = {
-        {"docs refused --no-markdown --plugins empty", "Vek_Grid_MultiOut"},
-        {"docs refused --markdown missing", "--markdown"},
-        {"docs refused --no-markdown --examples missing", "missing"},
-    };
-    fs::create_directories(folder.path / "empty");
-    for (const auto &f : faults) {
-        const bool own_plugins = std::string(f.args).find("--plugins") != std::string::npos;
-        const auto r = vek::testing::run_tool(vek, folder.path, f.args + (own_plugins ? "" : plugins));
-        EXPECT_EQ(r.code, 1) << f.args << ": " << r.out;
-        EXPECT_EQ(r.out.rfind("vek docs: ", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find(f.named), std::string::npos) << r.out;
-        EXPECT_FALSE(fs::exists(folder.path / "refused")) << f.args << " left a folder behind";
-    }
 }

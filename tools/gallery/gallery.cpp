@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "image/atomic_write.h"
+#include "image/image_files.h"
 #include "render/film.h"
 #include "render/swatch.h"
 #include "scene/scene.h"

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "image/image_files.h"
 #include "render/swatch.h"
 
 namespace vek::serve {

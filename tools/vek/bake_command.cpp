@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "bake/baker.h"
 #include "bake/map_files.h"
-#include "render/swatch.h"
+#include "image/image.h"
 #include "scene/scene.h"
+#include "tools/cli/options.h"
 
-namespace vek::bake {
+namespace vek::cli {
+
+using namespace vek::bake;
 
 namespace {
 
@@ -111,7 +112,7 @@ int run_bake(const BakeOptions &o) {
     if (!o.material.empty() && !o.network.empty()) throw BakeError("--material and --network exclude each other");
 
     scene::ReadOptions read;
-    read.search_path = o.plugin_dirs.empty() ? cli::default_search_path() : o.plugin_dirs;
+    read.search_path = search_path_or_default(o.plugin_dirs);
     const scene::Scene scene = scene::read_scene(o.scene_file, read);
     const int instance = pick_instance(scene, o.instance);
     const std::string &instance_name = scene.instances[instance].name;
@@ -144,7 +145,7 @@ int run_bake(const BakeOptions &o) {
                               ": put " + udim_token + " in the output's name for one file per tile");
     }
     settings.progress = !o.quiet;
-    const BakeResult result = bake(scene, instance, *network, settings);
+    const BakeResult result = bake::bake(scene, instance, *network, settings);
     warn_of_overlaps(instance_name, result, settings);
     std::vector<TileMap> maps;
     for (const BakedTile &tile : result.tiles) maps.push_back({tile.udim, &tile.image});
@@ -186,9 +187,9 @@ void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     app->add_option("--exr-compression", o->exr_compression, "EXR compression: none, rle, zips, zip, piz (default none)");
     app->add_option("--png-bits", o->format.png_bits, "PNG: 8 or 16 bits per sample (default 8)");
     app->add_flag("--linear", o->format.png_linear, "PNG: store values linearly rather than sRGB-encoded");
-    app->add_option("--threads", o->settings.threads, "Threads (default: all)");
-    app->add_option("--plugins", o->plugin_dirs, "Folders of plug-ins and their declarations (default: the build's)");
+    add_threads_option(*app, o->settings.threads);
+    add_plugins_option(*app, o->plugin_dirs);
     app->add_flag("-q,--quiet", o->quiet, "No progress bar");
 }
 
-}  // namespace vek::bake
+}  // namespace vek::cli

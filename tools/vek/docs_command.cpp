@@ -7,12 +7,12 @@
 #include <iostream>
 #include <memory>
 
-#include <CLI/CLI.hpp>
-
-#include "render/swatch.h"
+#include "tools/cli/options.h"
 #include "tools/docs/docs.h"
 
-namespace vek::docs {
+namespace vek::cli {
+
+using namespace vek::docs;
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ int run_docs(const DocsCommand &c) {
     if (!c.markdown_given && !fs::is_directory(options.markdown_folder)) options.markdown_folder.clear();
     options.examples_folder =
         !c.examples_folder.empty() ? c.examples_folder : (fs::path(VEK_DOCS_SOURCE_FOLDER) / "examples").string();
-    options.pictures.search_path = c.plugin_dirs.empty() ? cli::default_search_path() : c.plugin_dirs;
+    options.pictures.search_path = search_path_or_default(c.plugin_dirs);
     options.pictures.threads = c.threads;
     if (!options.markdown_folder.empty() && !fs::is_directory(options.markdown_folder))
         throw std::runtime_error("--markdown: no folder " + options.markdown_folder);
@@ -77,8 +77,8 @@ void add_docs_command(CLI::App &vek, cli::Outcome &outcome) {
     docs->add_flag("--no-markdown", c->no_markdown, "Write the HTML pages only");
     docs->add_option("--examples", c->examples_folder,
                      "Folder of the example networks the using page shows (default docs/shaders/examples)");
-    docs->add_option("--plugins", c->plugin_dirs, "Folder of plug-ins and their declarations (repeatable)");
-    docs->add_option("--threads", c->threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
+    add_plugins_option(*docs, c->plugin_dirs);
+    add_threads_option(*docs, c->threads);
 }
 
-}  // namespace vek::docs
+}  // namespace vek::cli

@@ -1,3 +1,4 @@
+// `vek gallery` (and `vek` alone): renders the built-in gallery into one page.
 #include "tools/vek/commands.h"
 
 #include <iostream>
@@ -6,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "render/swatch.h"
+#include "render/tiles.h"
+#include "tools/cli/options.h"
 #include "tools/gallery/gallery.h"
 
-namespace vek::gallery {
+namespace vek::cli {
+
+using namespace vek::gallery;
+
 namespace {
 
 struct GalleryArguments {
@@ -21,7 +26,7 @@ struct GalleryArguments {
 int run_gallery(const GalleryArguments &a) {
     GalleryOptions g;
     if (!a.directory.empty()) g.directory = a.directory;
-    g.search_path = a.plugin_dirs.empty() ? cli::default_search_path() : a.plugin_dirs;
+    g.search_path = search_path_or_default(a.plugin_dirs);
     if (!a.size.empty()) {
         int w = 0, h = 0;
         if (!cli::parse_size(a.size, w, h) || w != h || w > render::max_swatch_side)
@@ -45,9 +50,8 @@ void add_gallery_command(CLI::App &vek, cli::Outcome &outcome) {
     c->add_option("--size", a->size, "Size NxN of each swatch (default 96x96; the scenes are 160x120)");
     c->add_option("--samples", a->samples, "N: an N x N regular grid of samples per pixel (default 2)")
         ->check(CLI::Range(1, render::max_samples_per_axis));
-    c->add_option("--threads", a->threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
-    c->add_option("--plugins", a->plugin_dirs, "Folder of plug-ins and their declarations (repeatable; default: "
-                                               "the build's)");
+    add_threads_option(*c, a->threads);
+    add_plugins_option(*c, a->plugin_dirs);
 }
 
-}  // namespace vek::gallery
+}  // namespace vek::cli

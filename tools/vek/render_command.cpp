@@ -1,3 +1,5 @@
+// `vek render`: renders a scene file (or a network as a swatch scene) into an
+// EXR of every channel, a PNG of the lit image, or an EXR of a region.
 #include "tools/vek/commands.h"
 
 #include <filesystem>
@@ -8,10 +10,14 @@
 #include "image/image.h"
 #include "render/film.h"
 #include "render/region_file.h"
-#include "render/swatch.h"
+#include "tools/cli/options.h"
+#include "image/image_files.h"
 #include "scene/scene.h"
 
-namespace vek::render {
+namespace vek::cli {
+
+using namespace vek::render;
+
 namespace {
 
 struct RenderArguments {
@@ -38,7 +44,7 @@ int run_render(RenderArguments a) {
             throw RenderError("--region must be x0 y0 x1 y1 with x0 < x1 and y0 < y1");
     }
     scene::ReadOptions options;
-    options.search_path = a.plugin_dirs.empty() ? cli::default_search_path() : a.plugin_dirs;
+    options.search_path = search_path_or_default(a.plugin_dirs);
     const scene::Scene scene = scene::read_scene(a.scene_file, options);
     settings.lit_only = extension == ".png";  // a PNG shows the lit image alone
     check_settings(scene, settings);
@@ -47,14 +53,6 @@ int run_render(RenderArguments a) {
     if (!a.region.empty()) write_region_exr(a.output, image, settings.width, settings.height, settings.region);
     else if (extension == ".exr") image::write_exr(a.output, image);
     else image::write_png(a.output, image);
-    return 0;
-}
-
-int run_merge(const std::vector<std::string> &inputs, const std::string &output) {
-    if (output.size() < 4 || output.compare(output.size() - 4, 4, ".exr") != 0)
-        throw image::ImageError(output + ": the output must end in .exr");
-    image::check_output_path(output);
-    merge_regions(inputs, output);
     return 0;
 }
 
@@ -69,27 +67,14 @@ void add_render_command(CLI::App &vek, cli::Outcome &outcome) {
     c->add_option("-o,--output", a->output, "Output image: .exr (every channel) or .png (the lit image)")->required();
     c->add_option("--size", a->size, "Image size WxH (default 640x480)");
     c->add_option("--samples", a->settings.samples, "Samples per pixel along each axis (default 1)");
-    c->add_option("--threads", a->settings.threads, "Threads (default: all)");
+    add_threads_option(*c, a->settings.threads);
     c->add_flag("--unlit", a->settings.unlit, "The materials' colours exactly as computed, without lights");
     c->add_option("--region", a->region,
                   "Render only pixels x0 y0 to x1 y1 (exclusive) into an EXR of that region; `vek merge` joins "
                   "such files")
         ->expected(4);
-    c->add_option("--plugins", a->plugin_dirs, "Folders of plug-ins and their declarations (default: the build's)");
+    add_plugins_option(*c, a->plugin_dirs);
     c->add_flag("-q,--quiet", a->quiet, "No progress bar");
 }
 
-void add_merge_command(CLI::App &vek, cli::Outcome &outcome) {
-    struct MergeArguments {
-        std::vector<std::string> inputs;
-        std::string output;
-    };
-    auto a = std::make_shared<MergeArguments>();
-    CLI::App *c = cli::add_command(vek, outcome, "merge",
-                                   "Joins region EXRs of `vek render --region` into the whole frame",
-                                   [a] { return run_merge(a->inputs, a->output); });
-    c->add_option("regions", a->inputs, "Region files (EXR), covering the frame exactly once")->required();
-    c->add_option("-o,--output", a->output, "The whole frame (.exr)")->required();
-}
-
-}  // namespace vek::render
+}  // namespace vek::cli

@@ -9,10 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "render/swatch.h"
+#include "render/tiles.h"
+#include "tools/cli/options.h"
 #include "tools/serve/server.h"
 
-namespace vek::serve {
+namespace vek::cli {
+
+using namespace vek::serve;
 
 namespace {
 
@@ -78,7 +81,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
         [settings]() -> int {
             Settings &s = *settings;
             ServeOptions options = s.options;
-            options.search_path = s.plugin_dirs.empty() ? cli::default_search_path() : s.plugin_dirs;
+            options.search_path = search_path_or_default(s.plugin_dirs);
             std::string text = starter_network, name = "the starter network";
             options.scene_file = s.scene.empty() ? VEK_DEFAULT_SCENE : s.scene;
             options.scene_material = s.material;
@@ -119,9 +122,8 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
                         "Folder where the page may save networks (nothing is written without one)");
     command->add_option("--scene", settings->scene, "Scene shown on request (default: the shader ball)");
     command->add_option("--material", settings->material, "The scene's material the network replaces");
-    command->add_option("--plugins", settings->plugin_dirs, "Folder of plug-ins and their declarations (repeatable)");
-    command->add_option("--threads", settings->options.threads, "Render threads (default: all cores)")
-        ->check(CLI::Range(0, 1024));
+    add_plugins_option(*command, settings->plugin_dirs);
+    add_threads_option(*command, settings->options.threads);
     command->add_option("--max-size", settings->options.max_render_side,
                         "Largest picture side rendered (default " + std::to_string(default_max_render_side) +
                             ")")
@@ -132,4 +134,4 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
         ->check(CLI::Range(1024, 64 << 20));
 }
 
-}  // namespace vek::serve
+}  // namespace vek::cli

@@ -1,3 +1,4 @@
+// `vek swatch`: renders a network over a swatch of the plane into an EXR or PNG.
 #include "tools/vek/commands.h"
 
 #include <chrono>
@@ -9,27 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "image/image_files.h"
 #include "render/image_out.h"
 #include "render/swatch.h"
-#include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "tools/cli/options.h"
 
 namespace fs = std::filesystem;
 
-namespace vek::render {
+namespace vek::cli {
+
+using namespace vek::render;
+
 namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<std::string> search_path_or_default(const std::vector<std::string> &plugin_dirs) {
-    return plugin_dirs.empty() ? default_search_path() : plugin_dirs;
-}
-
-void add_plugins_option(CLI::App &command, std::vector<std::string> &plugin_dirs) {
-    command.add_option("--plugins", plugin_dirs, "Folder of plug-ins and their declarations (repeatable; default: "
-                                                 "the build's)");
 }
 
 struct SwatchArguments {
@@ -75,19 +71,6 @@ int run_swatch(const SwatchArguments &a, std::chrono::steady_clock::time_point s
     return 0;
 }
 
-int run_list(const std::vector<std::string> &plugin_dirs) {
-    const std::vector<std::string> search_path = search_path_or_default(plugin_dirs);
-    const std::vector<std::string> shaders = host::find_shaders(search_path);
-    if (shaders.empty()) {
-        std::string where;
-        for (const auto &d : search_path) where += " " + d;
-        throw std::runtime_error("no plug-in with its declaration found in" + where);
-    }
-    for (const std::string &shader : shaders)
-        std::cout << host::describe(host::load_declaration(shader, search_path)) << "\n";
-    return 0;
-}
-
 }  // namespace
 
 void add_swatch_command(CLI::App &vek, cli::Outcome &outcome) {
@@ -104,7 +87,7 @@ void add_swatch_command(CLI::App &vek, cli::Outcome &outcome) {
     c->add_option("--rect", a->rect, "Rectangle of the plane x0 y0 x1 y1 (default 0 0 1 1)")->expected(4);
     c->add_option("--samples", a->samples, "N: an N x N regular grid of samples per pixel, averaged")
         ->check(CLI::Range(1, max_samples_per_axis));
-    c->add_option("--threads", a->threads, "Render threads (default: all cores)")->check(CLI::Range(0, 1024));
+    add_threads_option(*c, a->threads);
     c->add_option("--set", a->overrides, "Override one parameter: node.param=value (repeatable)");
     c->add_option("--channel", a->channel, "Output to write: a node, or node.member of a struct result");
     add_plugins_option(*c, a->plugin_dirs);
@@ -115,11 +98,4 @@ void add_swatch_command(CLI::App &vek, cli::Outcome &outcome) {
     c->add_flag("-q,--quiet", a->quiet, "No progress line");
 }
 
-void add_list_command(CLI::App &vek, cli::Outcome &outcome) {
-    auto plugin_dirs = std::make_shared<std::vector<std::string>>();
-    CLI::App *c = cli::add_command(vek, outcome, "list", "Lists every plug-in found with its declared parameters",
-                                   [plugin_dirs] { return run_list(*plugin_dirs); });
-    add_plugins_option(*c, *plugin_dirs);
-}
-
-}  // namespace vek::render
+}  // namespace vek::cli

@@ -9,6 +9,7 @@
 
 #include "image/decoded_png.h"
 #include "image/image.h"
+#include "image/image_files.h"
 #include "image/srgb8.h"
 #include "render/image_out.h"
 #include "render/swatch.h"
