@@ -20,7 +20,6 @@
 #include "image/atomic_write.h"
 #include "image/image_files.h"
 #include "image/srgb8.h"
-#include "render/swatch.h"
 
 namespace vek::bake {
 

@@ -1,4 +1,4 @@
-// Writing a file all or nothing: every file the swatch tool writes (images,
+// Writing a file all or nothing: every file the tools write (images,
 // the gallery's page) goes through a temporary file beside its target and is
 // renamed into place only once it is complete.
 #pragma once

@@ -1,5 +1,5 @@
 // Decoding PNG files in the tests: libpng, as a viewer reads them, so the
-// files the swatch tool writes are checked against an encoder of its own.
+// files the tools write are checked against an encoder of its own.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Float images with named channels, and the two file formats the swatch tool
+// Float images with named channels, and the two file formats every tool
 // writes: OpenEXR (float, unclamped) and PNG (8-bit, sRGB-encoded).
 #pragma once
 
