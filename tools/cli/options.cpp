@@ -1,7 +1,9 @@
-// The options every command repeats, and the default search path.
+// The options every command repeats, the default search path, and the EXR
+// compression by name.
 #include "tools/cli/options.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace vek::cli {
 
@@ -33,6 +35,15 @@ CLI::Option *add_plugins_option(CLI::App &command, std::vector<std::string> &plu
 CLI::Option *add_threads_option(CLI::App &command, int &threads) {
     return command.add_option("--threads", threads, "Threads (default: all cores)")
         ->check(CLI::Range(0, max_threads));
+}
+
+image::ExrCompression exr_compression_or(const std::string &name, image::ExrCompression fallback) {
+    if (name.empty()) return fallback;
+    try {
+        return image::exr_compression_by_name(name);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("--exr-compression: ") + e.what());
+    }
 }
 
 }  // namespace vek::cli

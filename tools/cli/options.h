@@ -1,12 +1,14 @@
 // The options every command of `vek` repeats, with one wording and one check
-// each: the folders of plug-ins and the default search path, and the number
-// of threads.
+// each: the folders of plug-ins and the default search path, the number of
+// threads, and the EXR compression by name.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "image/image.h"
 
 namespace vek::cli {
 
@@ -25,5 +27,9 @@ CLI::Option *add_plugins_option(CLI::App &command, std::vector<std::string> &plu
 
 // --threads N, 0 to max_threads.
 CLI::Option *add_threads_option(CLI::App &command, int &threads);
+
+// The compression --exr-compression names, or `fallback` when it names none;
+// a name it does not know throws, naming the option and the choices.
+image::ExrCompression exr_compression_or(const std::string &name, image::ExrCompression fallback);
 
 }  // namespace vek::cli

@@ -404,9 +404,9 @@ shader can reference:
 ```
 
 Render one with `vek swatch network.json -o swatch.png` (the swatch is the square from (0, 0) to (1, 1) of the
-plane z = 0, and texture space 0 its own u and v); the full format is described at the top of
-`stand_in_host/network.h`. The same networks are the materials of the scene renderer (`vek render`), where they
-are shaded on real geometry.
+plane z = 0, and texture space 0 its own u and v); the full format is described in `docs/network-format.md`.
+The same networks are the materials of the scene renderer (`vek render`), where they are shaded on real geometry
+(`docs/scene-format.md`).
 
 ## Worked examples
 

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "image/image.h"
-#include "render/film.h"
-#include "render/region_file.h"
-#include "tools/cli/options.h"
 #include "image/image_files.h"
+#include "render/film.h"
+#include "render/frame_fingerprint.h"
+#include "render/region_file.h"
 #include "scene/scene.h"
+#include "tools/cli/options.h"
 
 namespace vek::cli {
 
@@ -25,6 +26,7 @@ struct RenderArguments {
     Settings settings;
     std::vector<std::string> plugin_dirs;
     std::vector<int> region;
+    std::string exr_compression;  // empty: the default of a part or of a whole frame
     bool quiet = false;
 };
 
@@ -43,15 +45,22 @@ int run_render(RenderArguments a) {
         if (a.region[2] <= a.region[0] || a.region[3] <= a.region[1])
             throw RenderError("--region must be x0 y0 x1 y1 with x0 < x1 and y0 < y1");
     }
+    const image::ExrCompression compression = exr_compression_or(
+        a.exr_compression, a.region.empty() ? image::ExrOptions{}.compression : default_region_compression);
     scene::ReadOptions options;
     options.search_path = search_path_or_default(a.plugin_dirs);
     const scene::Scene scene = scene::read_scene(a.scene_file, options);
     settings.lit_only = extension == ".png";  // a PNG shows the lit image alone
     check_settings(scene, settings);
     settings.progress = !a.quiet;
+    // A part's fingerprint is taken before the render, from the files as read.
+    const FrameFingerprint fingerprint =
+        a.region.empty() ? FrameFingerprint{} : frame_fingerprint(scene, settings, options.search_path);
     const image::Image image = render_scene(scene, settings);
-    if (!a.region.empty()) write_region_exr(a.output, image, settings.width, settings.height, settings.region);
-    else if (extension == ".exr") image::write_exr(a.output, image);
+    if (!a.region.empty())
+        write_region_exr(a.output, image, settings.width, settings.height, settings.region, fingerprint.items,
+                         compression);
+    else if (extension == ".exr") image::write_exr(a.output, image, image::ExrOptions{compression});
     else image::write_png(a.output, image);
     return 0;
 }
@@ -73,6 +82,10 @@ void add_render_command(CLI::App &vek, cli::Outcome &outcome) {
                   "Render only pixels x0 y0 to x1 y1 (exclusive) into an EXR of that region; `vek merge` joins "
                   "such files")
         ->expected(4);
+    c->add_option("--exr-compression", a->exr_compression,
+                  "EXR compression, all lossless: none (the whole frame's default: the fastest to write), zip "
+                  "(a region's default: the fastest that packs well, for parts copied between machines), zips, "
+                  "rle, piz");
     add_plugins_option(*c, a->plugin_dirs);
     c->add_flag("-q,--quiet", a->quiet, "No progress bar");
 }
