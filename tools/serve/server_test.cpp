@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "render/swatch.h"
 #include "stand_in_host/network.h"
 #include "tools/serve/live_render.h"
+#include "tools/serve/running_server.h"
 #include "tools/serve/server.h"
 
 namespace vek::serve {
@@ -25,47 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-const char *const grid_and_mixer = R"({
-  "nodes": {
-    "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
-    "mix": { "shader": "Vek_Mixer", "params": { "color1": { "connect": "grid.color" }, "color2": [0.2, 0.5, 0.9, 0.5],
-                                                 "mix_mode": 4 } }
-  },
-  "output": "mix",
-  "swatch": { "size": [40, 24] }
-})";
-
-fs::path scratch(const std::string &name) {
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "serve_test" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-ServeOptions with_plugins(ServeOptions options) {
-    options.search_path = {VEK_PLUGIN_DIR};
-    return options;
-}
-
-// A server answering on its own thread for the length of a test.
-struct Running {
-    explicit Running(const ServeOptions &options = {}, const std::string &network = grid_and_mixer)
-        : server(with_plugins(options), network, "start.json"),
-          port(server.bind()), thread([this] { server.run(); }), client("127.0.0.1", port) {}
-    ~Running() {
-        server.stop();
-        thread.join();
-    }
-    httplib::Result post(const std::string &path, const std::string &body,
-                         const std::string &type = "application/json") {
-        return client.Post(path.c_str(), body, type.c_str());
-    }
-
-    Server server;
-    int port;
-    std::thread thread;
-    httplib::Client client;
-};
+using test_server::grid_and_mixer;
+using test_server::Running;
+using test_server::scratch;
 
 std::unique_ptr<host::Network> load(const std::string &text) {
     host::LoadOptions o;
@@ -203,6 +168,18 @@ TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
         {"cycle", changed("grid", "pattern_color", json{{"connect", "mix"}})},
         {"unknown node", changed("mix", "color2", json{{"connect", "nowhere"}})},
         {"unknown shader", R"({"nodes": {"a": {"shader": "Vek_Nothing"}}, "output": "a"})"},
+        {"empty", ""},
+        {"a list", "[1, 2]"},
+        {"nested too deeply", std::string(100000, '[') + std::string(100000, ']')},
+        {"a name not UTF-8", "{\"nodes\": {\"g\xff\": {\"shader\": \"Vek_Grid_MultiOut\"}}, \"output\": \"g\"}"},
+        {"a byte not UTF-8 outside strings", "{\"nodes\": \xc3}"},
+        {"a shader name not UTF-8", R"({"nodes": {"a": {"shader": "Vek_\u00ff"}}, "output": "a"})"},
+        {"a NUL byte", std::string("{\"nodes\": {\"a\0\": 1}}", 20)},
+        {"text after the network", std::string(grid_and_mixer) + " {}"},
+    };
+    // The answer is JSON: a byte the client sent that is not UTF-8 is shown as U+FFFD.
+    const auto as_answered = [](const std::string &message) {
+        return json::parse(json(message).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
     };
     for (const Case &c : cases) {
         const auto res = r.post("/api/render", c.text);
@@ -214,11 +191,11 @@ TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
             load(c.text);
         } catch (const host::NetworkError &e) {
             expected = e.what();
-            EXPECT_EQ(error["node"], e.node) << c.what;
-            EXPECT_EQ(error["parameter"], e.parameter) << c.what;
+            EXPECT_EQ(error["node"], as_answered(e.node)) << c.what;
+            EXPECT_EQ(error["parameter"], as_answered(e.parameter)) << c.what;
         }
         EXPECT_FALSE(expected.empty()) << c.what << " loads";
-        EXPECT_EQ(error["error"], expected) << c.what;
+        EXPECT_EQ(error["error"], as_answered(expected)) << c.what;
     }
     // The page places a message by its node and parameter.
     const json wrong = json::parse(r.post("/api/render", cases[1].text)->body);
@@ -251,6 +228,25 @@ TEST(ServeTest, RefusesRequestsOfTheWrongKindOrSize) {
     const auto huge = r.post("/api/render", std::string(8192, ' ') + grid_and_mixer);
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->status, 413);
+}
+
+// A body as large as a request may be, tens of thousands of instances, is
+// read in linear time: the load lock is held for a moment, not for seconds.
+TEST(ServeTest, ABodyAtTheLimitIsRendered) {
+    Running r;
+    json network = json::parse(grid_and_mixer);
+    std::string instances;
+    const std::string rest = network.dump().substr(1);  // the network's own keys, after the instances
+    for (int i = 0; instances.size() + rest.size() + 64 < default_max_request_bytes; ++i)
+        instances += (i ? "," : "") + std::string("\"i") + std::to_string(i) + "\":{\"translate\":[1,2,3]}";
+    const std::string body = "{\"instances\":{" + instances + "}," + rest;
+    ASSERT_LE(body.size(), default_max_request_bytes);
+    ASSERT_GT(body.size(), default_max_request_bytes - 128);
+    const auto res = r.post("/api/render", body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body.substr(0, 200);
+    EXPECT_EQ(json::parse(r.client.Get("/api/network")->body)["instances"].size(),
+              json::parse(body)["instances"].size());
 }
 
 // A name pointed at this machine by another site does not reach the page.
@@ -338,6 +334,51 @@ TEST(ServeTest, SavesOnlyInsideItsFolder) {
     ASSERT_TRUE(back);
     EXPECT_EQ(json::parse(back->body), json::parse(grid_and_mixer));
     EXPECT_EQ(r.client.Get("/api/load?name=other")->status, 404);
+}
+
+// Nothing is read or written through a link planted in the save folder,
+// whether it points out of the folder or at another saved network, and a pipe
+// is not waited on.
+TEST(ServeTest, FollowsNoLinkInTheSaveFolder) {
+    const fs::path folder = scratch("links");
+    const fs::path inside = folder / "inside";
+    fs::create_directories(inside);
+    const std::string secret = R"({"secret": true})";
+    std::ofstream(folder / "outside.json") << secret;
+    std::ofstream(folder / "victim.txt") << "keep me";
+    std::ofstream(inside / "real.json") << grid_and_mixer;
+    fs::create_symlink(folder / "outside.json", inside / "out.json");
+    fs::create_symlink("real.json", inside / "alias.json");
+    fs::create_symlink(folder, inside / "up.json");
+    ASSERT_EQ(::mkfifo((inside / "pipe.json").c_str(), 0600), 0);
+    ServeOptions options;
+    options.save_folder = inside.string();
+    Running r(options);
+    for (const char *name : {"out", "alias", "up", "pipe"}) {
+        const auto res = r.client.Get((std::string("/api/load?name=") + name).c_str());
+        ASSERT_TRUE(res) << name;
+        EXPECT_EQ(res->status, 403) << name;
+        EXPECT_EQ(res->body.find("secret"), std::string::npos) << name;
+        EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find("not a file the page saved"), std::string::npos)
+            << name;
+    }
+    EXPECT_EQ(r.client.Get("/api/load?name=real")->status, 200);
+    EXPECT_EQ(json::parse(r.client.Get("/api/saved")->body)["saved"], json({"real"}));
+
+    // Saving replaces a planted link (at the name, or at the temporary file
+    // beside it) with a file of its own, and leaves the link's target alone.
+    fs::create_symlink(folder / "victim.txt", inside / "look.json.partial");
+    fs::create_symlink(folder / "victim.txt", inside / "other.json");
+    for (const char *name : {"look", "other"}) {
+        const auto saved = r.post(std::string("/api/save?name=") + name, "{}");
+        ASSERT_TRUE(saved) << name;
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        const fs::path file = inside / (std::string(name) + ".json");
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << name;
+        EXPECT_EQ(json::parse(std::ifstream(file)), json::parse(grid_and_mixer)) << name;
+    }
+    std::ifstream victim(folder / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "render/tiles.h"
+#include "stand_in_host/json_reading.h"
+#include "stand_in_host/network_loading.h"
 #include "tools/cli/options.h"
 #include "tools/serve/server.h"
 
@@ -56,7 +58,7 @@ std::string material_network(const ordered_json &scene, const std::string &scene
             ordered_json placed = ordered_json::object();
             for (const char *key : {"translate", "rotate", "scale"})
                 if (instance.is_object() && instance.contains(key)) placed[key] = instance[key];
-            instances[name] = placed;
+            host::append_new_key(instances, name, std::move(placed));
         }
         network["instances"] = instances;
     }
@@ -90,9 +92,11 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
                 name = s.file;
                 ordered_json doc;
                 try {
-                    doc = ordered_json::parse(text);
+                    doc = host::parse_json(text);
                 } catch (const nlohmann::json::exception &) {
                     doc = nullptr;  // the network loader names the fault
+                } catch (const host::JsonTooDeep &) {
+                    doc = nullptr;
                 }
                 if (doc.is_object() && doc.contains("camera")) {
                     if (!s.scene.empty()) throw std::runtime_error("a scene is given twice: the file and --scene");

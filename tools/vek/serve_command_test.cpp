@@ -8,6 +8,7 @@
 
 #include "stand_in_host/network.h"
 #include "tests/support/tool_run.h"
+#include "tools/serve/running_server.h"
 
 namespace vek::cli {
 namespace {
@@ -15,22 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-const char *const grid_and_mixer = R"({
-  "nodes": {
-    "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
-    "mix": { "shader": "Vek_Mixer", "params": { "color1": { "connect": "grid.color" }, "color2": [0.2, 0.5, 0.9, 0.5],
-                                                 "mix_mode": 4 } }
-  },
-  "output": "mix",
-  "swatch": { "size": [40, 24] }
-})";
-
-fs::path scratch(const std::string &name) {
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "serve_command_test" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using serve::test_server::grid_and_mixer;
+using serve::test_server::scratch;
 
 // `vek serve` refuses what it cannot serve before it listens: one message
 // naming the fault, exit code 1.
