@@ -210,8 +210,14 @@ private:
             if (key == "params") {
                 if (!value.is_object()) where.fail("\"params\" must be an object of parameter values");
                 params = value;
+            } else if (key == "position") {
+                // Where the look-dev page draws the node; checked so that a typo is
+                // named, and otherwise ignored: it changes nothing rendered.
+                if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+                    where.fail("\"position\" must be a list of 2 numbers (where the look-dev page draws the "
+                               "node), got " + shown(value));
             } else if (key != "shader") {
-                where.fail("unknown key \"" + key + "\" (a node has shader and params)");
+                where.fail("unknown key \"" + key + "\" (a node has shader, params and position)");
             }
         }
         const std::string shader = entry["shader"].get<std::string>();

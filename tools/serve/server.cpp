@@ -28,6 +28,8 @@
 #include "tools/serve/guarded_http.h"
 #include "tools/serve/live_render.h"
 #include "tools/serve/page_files.h"
+#include "tools/serve/presets.h"
+#include "tools/serve/reference.h"
 
 namespace vek::serve {
 
@@ -165,6 +167,8 @@ struct Server::Impl {
     // Scenes have no way to stop early: one at a time, beside the swatches.
     std::mutex scene_mutex;
 
+    std::unique_ptr<Reference> reference;
+
     std::mutex state_mutex;  // guards what follows
     ordered_json current;    // the network last accepted
     std::shared_ptr<const image::Image> last_image;
@@ -256,6 +260,21 @@ void Server::Impl::routes() {
     post("/api/save", [this](const httplib::Request &req, httplib::Response &res) { save(req, res); });
     get("/api/saved", [this](const httplib::Request &, httplib::Response &res) { saved(res); });
     get("/api/load", [this](const httplib::Request &req, httplib::Response &res) { load_saved(req, res); });
+    add_preset_routes(http, options.save_folder, [this](const std::string &shader, const nlohmann::json &params) {
+        load(ordered_json{{"nodes", {{"preset", {{"shader", shader}, {"params", params}}}}}}.dump(), "preset");
+    });
+    get(std::string(reference_root) + "(.*)", [this](const httplib::Request &req, httplib::Response &res) {
+        ReferenceFile file;
+        try {
+            if (!reference->find(req.matches[1].str(), file))
+                return answer_error(res, status_not_found, "the reference has no " + req.matches[1].str());
+        } catch (const std::exception &e) {
+            return answer_error(res, status_server_error, e.what());
+        }
+        res.set_content(file.body, file.content_type.c_str());
+        // The reference's pages style themselves and run nothing.
+        res.set_header("Content-Security-Policy", "default-src 'self'; style-src 'unsafe-inline'; script-src 'none'");
+    });
 }
 
 void Server::Impl::render(const httplib::Request &req, httplib::Response &res) {
@@ -442,6 +461,8 @@ Server::Server(ServeOptions options, const std::string &network_text, const std:
             throw ServeError(impl.options.scene_file + ": no material \"" + impl.options.scene_material + "\"");
     }
     impl.catalogue = shader_catalogue(impl.options.search_path).dump();
+    impl.reference = std::make_unique<Reference>(impl.options.search_path, impl.options.threads,
+                                                 VEK_REFERENCE_EXAMPLES, impl.load_mutex);
     {
         const auto loaded = impl.load(network_text, network_file);
         impl.swatch_of(*loaded->network);

@@ -15,6 +15,9 @@
 //   GET  /api/saved              the networks in the save folder
 //   POST /api/save?name=N        writes the network last rendered to <folder>/N.json
 //   GET  /api/load?name=N        reads <folder>/N.json back
+//   GET  /api/presets, /api/preset; POST /api/preset
+//                                a node's settings kept by name (presets.h)
+//   GET  /reference/...          the shader reference as HTML, with its pictures (reference.h)
 //
 // Listening on the loopback address, it answers only requests whose Host is
 // that address. Bodies of POST requests must be sent as application/json: a

@@ -3,9 +3,11 @@
 // swatch command bit for bit, bad networks answered with the loader's own
 // message while the last good network stays, the value under the mouse, the
 // scene, and saving that stays inside its folder.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include "render/swatch.h"
 #include "stand_in_host/network.h"
 #include "tools/serve/live_render.h"
+#include "tools/serve/presets.h"
 #include "tools/serve/running_server.h"
 #include "tools/serve/server.h"
 
@@ -103,6 +106,102 @@ TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
     EXPECT_EQ(parameter("Vek_Grid_MultiOut", "background_color")["default"], json({0, 0, 0, 1}));
     EXPECT_EQ(parameter("Vek_Distance", "references")["type"], "tag");
     EXPECT_EQ(parameter("Vek_Distance", "references")["array"], true);
+}
+
+// Every parameter's help comes with a link into the reference the server
+// serves; every link lands on a heading of its page, and the choices of the
+// grid's modes, sources and fades carry names and the reference's line.
+TEST(ServeTest, HelpLinksLandInTheServedReference) {
+    Running r;
+    const json catalogue = json::parse(r.client.Get("/api/shaders")->body);
+    std::map<std::string, std::string> pages;
+    int links = 0;
+    const auto lands = [&](const std::string &link) {
+        const auto hash = link.find('#');
+        const std::string page = link.substr(0, hash);
+        if (!pages.count(page)) {
+            const auto res = r.client.Get(page.c_str());
+            EXPECT_TRUE(res && res->status == 200) << page;
+            pages[page] = res ? res->body : "";
+        }
+        ++links;
+        return hash == std::string::npos || pages[page].find("id=\"" + link.substr(hash + 1) + "\"") != std::string::npos;
+    };
+    for (const json &shader : catalogue["shaders"]) {
+        const std::string name = shader["name"];
+        if (name.rfind("Vek_", 0) != 0) continue;
+        ASSERT_TRUE(shader.contains("summary")) << name;
+        EXPECT_TRUE(lands(shader["reference"])) << name;
+        for (const json &p : shader["parameters"]) {
+            ASSERT_TRUE(p.contains("help") && p.contains("reference")) << name << "." << p["name"];
+            EXPECT_EQ(p["help"].get<std::string>().find('`'), std::string::npos) << "plain text: " << p["help"];
+            EXPECT_TRUE(lands(p["reference"])) << p["reference"];
+            if (p.contains("choices_reference")) {
+                EXPECT_TRUE(lands(p["choices_reference"])) << p["choices_reference"];
+            }
+        }
+    }
+    EXPECT_GT(links, 60);
+
+    const auto parameter = [&](const std::string &shader, const std::string &name) {
+        for (const json &s : catalogue["shaders"])
+            if (s["name"] == shader)
+                for (const json &p : s["parameters"])
+                    if (p["name"] == name) return p;
+        return json();
+    };
+    const auto choice = [](const json &p, int value) {
+        for (const json &c : p["choices"])
+            if (c["value"] == value) return c;
+        return json();
+    };
+    struct Case {
+        const char *shader, *parameter;
+        int value;
+        const char *name, *help;
+    };
+    for (const Case &c : {Case{"Vek_Grid_MultiOut", "scale_mode", 3, "sum", "each component: V + s"},
+                          Case{"Vek_Grid_MultiOut", "offset_mode", 5, "vector_minus_components", "V - s"},
+                          Case{"Vek_Grid_MultiOut", "coordinate_source", 2, "texture", "Texture space number"},
+                          Case{"Vek_Grid_MultiOut", "distort_fade", 2, "quintic", "curve: ((6f - 15) f + 10) f³"},
+                          Case{"Vek_Grid_MultiOut", "pattern", 6, "checker", "Squares alternating along u and v."},
+                          Case{"Vek_Mixer", "mix_mode", 4, "multiply", "mix: t × b"},
+                          Case{"Vek_Mixer", "alpha_mode", 2, "alpha_top", "The top colour's alpha."},
+                          Case{"Vek_Distance", "mode", 12, "", "frame: reference"}}) {
+        const json p = parameter(c.shader, c.parameter);
+        const json ch = choice(p, c.value);
+        SCOPED_TRACE(std::string(c.shader) + "." + c.parameter);
+        ASSERT_TRUE(ch.is_object());
+        if (*c.name) {
+            EXPECT_EQ(ch["name"], c.name);
+        }
+        EXPECT_NE(ch.value("help", "").find(c.help), std::string::npos) << ch.dump();
+    }
+}
+
+// The reference's pictures are the committed ones, rendered on request; no
+// path leads anywhere but to the files its pages name.
+TEST(ServeTest, ServesTheReferenceAndNothingBeside) {
+    Running r;
+    const auto index = r.client.Get("/reference/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_NE(index->body.find("Vek_Mixer.html"), std::string::npos);
+    for (const char *picture : {"img/Vek_Mixer/amount.3.png", "img/Vek_Grid_MultiOut/pattern-kinds/6.png"}) {
+        const auto res = r.client.Get((std::string("/reference/") + picture).c_str());
+        ASSERT_TRUE(res) << picture;
+        ASSERT_EQ(res->status, 200) << picture;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+        std::ifstream committed(fs::path(VEK_SOURCE_DIR) / "docs/shaders" / picture, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(committed), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(!bytes.empty() && res->body == bytes) << picture << ": not the committed picture";
+    }
+    for (const char *path : {"/reference/nothing.html", "/reference/../CMakeLists.txt", "/reference/img/../../README.md",
+                             "/reference/%2e%2e/server.cpp", "/reference/img/", "/reference//etc/passwd"}) {
+        const auto res = r.client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
 }
 
 TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
@@ -379,6 +478,84 @@ TEST(ServeTest, FollowsNoLinkInTheSaveFolder) {
     }
     std::ifstream victim(folder / "victim.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+}
+
+// Presets are kept per shader in the save folder, checked as the loader checks
+// a node, and refused with a message for every bad name, size or value.
+TEST(ServeTest, KeepsPresetsInsideItsFolder) {
+    {
+        Running r;
+        const auto res = r.post("/api/preset?shader=Vek_Mixer&name=warm", R"({"params": {}})");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+        EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Mixer")->body)["presets"], json::array());
+    }
+    const fs::path folder = scratch("presets");
+    ServeOptions options;
+    options.save_folder = (folder / "inside").string();
+    fs::create_directories(options.save_folder);
+    Running r(options);
+    const std::string warm = R"({"params": {"mix_mode": 4, "amount": 0.25, "color2": [1, 0.5, 0, 1]}})";
+    const auto saved = r.post("/api/preset?shader=Vek_Mixer&name=warm-1", warm);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Mixer")->body)["presets"], json({"warm-1"}));
+    EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Distance")->body)["presets"], json::array());
+    const auto back = r.client.Get("/api/preset?shader=Vek_Mixer&name=warm-1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(json::parse(back->body), json({{"shader", "Vek_Mixer"}, {"params", json::parse(warm)["params"]}}));
+
+    struct Refusal {
+        const char *title, *query;
+        std::string body;
+        int status;
+        const char *message;
+    };
+    const std::string deep = R"({"params": {"color2": )" + std::string(20, '[') + std::string(20, ']') + "}}";
+    const Refusal refusals[] = {
+        {"path as a name", "shader=Vek_Mixer&name=..%2Fwarm", warm, 400, "a preset's name is"},
+        {"empty name", "shader=Vek_Mixer&name=", warm, 400, "a preset's name is"},
+        {"name too long", "shader=Vek_Mixer&name=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", warm, 400,
+         "a preset's name is"},
+        {"path as a shader", "shader=..%2F..%2Fetc&name=warm", warm, 400, "no shader may be named"},
+        {"unknown shader", "shader=Vek_Nope&name=warm", warm, 400, "unknown shader \"Vek_Nope\""},
+        {"bad value", "shader=Vek_Mixer&name=warm", R"({"params": {"amount": "lots"}})", 400,
+         "preset \"warm\" of Vek_Mixer: parameter \"amount\": expected a scalar"},
+        {"unknown parameter", "shader=Vek_Mixer&name=warm", R"({"params": {"amont": 1}})", 400, "unknown parameter"},
+        {"a connection", "shader=Vek_Mixer&name=warm", R"({"params": {"color1": "=grid.color"}})", 400,
+         "no node \"grid\""},
+        {"not params", "shader=Vek_Mixer&name=warm", R"({"params": {}, "more": 1})", 400, "and nothing else"},
+        {"malformed", "shader=Vek_Mixer&name=warm", "{\"params\": ", 400, "must be JSON"},
+        {"too deep", "shader=Vek_Mixer&name=warm", deep, 400, "nested at most"},
+        {"too large", "shader=Vek_Mixer&name=warm",
+         R"({"params": {"mix_mode": 4}, "pad": ")" + std::string(max_preset_bytes, ' ') + "\"}", 413,
+         "a preset is at most"},
+    };
+    for (const Refusal &f : refusals) {
+        SCOPED_TRACE(f.title);
+        const auto res = r.post(std::string("/api/preset?") + f.query, f.body);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, f.status);
+        EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(f.message), std::string::npos) << res->body;
+    }
+    const auto form = r.post("/api/preset?shader=Vek_Mixer&name=warm", warm, "text/plain");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    for (const char *query : {"shader=Vek_Mixer&name=..%2F..%2Fsaved", "shader=%2Ftmp&name=x", "shader=Vek_Mixer&name=cold"}) {
+        const auto res = r.client.Get((std::string("/api/preset?") + query).c_str());
+        ASSERT_TRUE(res) << query;
+        EXPECT_EQ(res->status, std::string(query).find("cold") != std::string::npos ? 404 : 400) << query;
+    }
+    // A file grown in the folder beyond a preset's size is not read back.
+    std::ofstream(folder / "inside/presets/Vek_Mixer/huge.json") << std::string(max_preset_bytes + 1, ' ');
+    EXPECT_EQ(r.client.Get("/api/preset?shader=Vek_Mixer&name=huge")->status, 413);
+    // Nothing but the one preset (and the file put there by hand) was written, all inside the folder.
+    std::vector<std::string> written;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"inside/presets/Vek_Mixer/huge.json",
+                                                 "inside/presets/Vek_Mixer/warm-1.json"}));
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     auto settings = std::make_shared<Settings>();
     CLI::App *command = cli::add_command(
         vek, outcome, "serve",
-        "Serves a page that edits a network and shows it rendered as it changes: controls for every declared "
-        "parameter, connections made and cut, nodes added and removed, the value under the mouse, the network "
+        "Serves a page that edits a network as a node graph and shows it rendered as it changes: nodes added "
+        "from a palette and wired by dragging, controls for every declared parameter with the reference's help "
+        "(the reference is served too), undo and redo, presets, the value under the mouse, the network "
         "downloaded (vek swatch renders it to the same bits) and loaded back, the scene on request. Listens on "
         "127.0.0.1 unless --listen says otherwise.",
         [settings]() -> int {
@@ -123,7 +124,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     command->add_option("--listen", settings->options.address,
                         "Address to listen on (default 127.0.0.1: this machine only)");
     command->add_option("--save-folder", settings->options.save_folder,
-                        "Folder where the page may save networks (nothing is written without one)");
+                        "Folder where the page may save networks and presets (nothing is written without one)");
     command->add_option("--scene", settings->scene, "Scene shown on request (default: the shader ball)");
     command->add_option("--material", settings->material, "The scene's material the network replaces");
     add_plugins_option(*command, settings->plugin_dirs);
