@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bake/baker.h"
+#include "bake/texel_raster.h"
+#include "bake/texture_layout.h"
 #include "scene/scene.h"
-#include "tools/bake/baker.h"
-#include "tools/bake/texel_raster.h"
-#include "tools/bake/texture_layout.h"
 
 using namespace vek;
 
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
             const bake::BakeResult result = bake::bake(scene, ring, network, settings);
             times[threads - 1].push_back(seconds_since(start));
             if (covered == 0) {
-                const swatch::Image &map = result.tiles.at(0).image;
+                const image::Image &map = result.tiles.at(0).image;
                 const int c = map.find("coverage");
                 for (std::size_t p = c; p < map.pixels.size(); p += map.channel_count()) covered += map.pixels[p] != 0;
             }

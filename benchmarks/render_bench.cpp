@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "benchmarks/bench_networks.h"
+#include "render/swatch.h"
 #include "shaders/grid_multiout/patterns.h"
 #include "shaders/mixer/formulas.h"
 #include "tools/gallery/gallery.h"
-#include "tools/swatch/swatch.h"
 
 using namespace vek;
 using bench::json;
@@ -71,7 +71,7 @@ bool wanted(const Options &o, const std::string &label) {
 
 // Wall-clock seconds of one render, or the process's CPU seconds: on one thread
 // the CPU time is the render's own, and stays honest while other programs run.
-double seconds_to_render(const host::Network &net, const swatch::Swatch &s, int threads, swatch::Image *keep = nullptr,
+double seconds_to_render(const host::Network &net, const render::Swatch &s, int threads, image::Image *keep = nullptr,
                          bool cpu = false) {
     auto now = [cpu] {
         timespec t{};
@@ -79,7 +79,7 @@ double seconds_to_render(const host::Network &net, const swatch::Swatch &s, int 
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     };
     const double start = now();
-    swatch::Image image = swatch::render_network(net, s, threads);
+    image::Image image = render::render_network(net, s, threads);
     const double t = now() - start;
     if (keep) *keep = std::move(image);
     return t;
@@ -103,7 +103,7 @@ struct Entry {
 };
 
 int figures(const Options &o) {
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = o.size;
     s.samples = 1;
     const double samples = static_cast<double>(o.size) * o.size;
@@ -203,7 +203,7 @@ double on_cpu(int cpu, F f) {
 }
 
 int scaling(const Options &o) {
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = o.size;
     s.samples = 1;
     const auto net = bench::load(bench::gallery_network(o.network), o.network);
@@ -211,7 +211,7 @@ int scaling(const Options &o) {
     const std::vector<int> cpus = usable_cpus();
     std::vector<std::vector<double>> one(cpus.size());
     std::vector<double> all, speedup, ideal;
-    swatch::Image first, image;
+    image::Image first, image;
     bool identical = true;
     auto same = [&] {
         identical = identical && image.channels == first.channels && image.pixels.size() == first.pixels.size() &&
@@ -259,7 +259,7 @@ int scaling(const Options &o) {
 // benchmarks are then held on the faster, so that a figure and its baseline
 // are taken on the same CPU.
 int fastest_cpu(const Options &o) {
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = o.size;
     const auto net = bench::load(bench::gallery_network(o.network), o.network);
     const std::vector<int> cpus = usable_cpus();
@@ -277,7 +277,7 @@ int fastest_cpu(const Options &o) {
 }
 
 int profile(const Options &o) {
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = o.size;
     s.samples = 1;
     const auto net = bench::load(bench::gallery_network(o.network), o.network);

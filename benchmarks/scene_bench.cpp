@@ -23,11 +23,11 @@
 
 #include <time.h>
 
+#include "render/film.h"
+#include "render/surface_shading.h"
 #include "scene/camera.h"
 #include "scene/ray_caster.h"
 #include "scene/scene.h"
-#include "tools/render/film.h"
-#include "tools/render/surface_shading.h"
 
 using namespace vek;
 
@@ -105,11 +105,11 @@ int main(int argc, char **argv) {
             bool same = true;
             for (int round = 0; round < o.rounds; ++round) {
                 double start = now(), cpu = cpu_now();
-                const swatch::Image a = render::render_scene(scene, one);
+                const image::Image a = render::render_scene(scene, one);
                 t1.push_back(now() - start);
                 cpu1.push_back(cpu_now() - cpu);
                 start = now(), cpu = cpu_now();
-                const swatch::Image b = render::render_scene(scene, two);
+                const image::Image b = render::render_scene(scene, two);
                 t2.push_back(now() - start);
                 cpu2.push_back(cpu_now() - cpu);
                 same = same && std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)) == 0;
@@ -149,11 +149,11 @@ int main(int argc, char **argv) {
                 sink = sum;
             }
             start = now();
-            const swatch::Image image = render::render_scene(scene, one);
+            const image::Image image = render::render_scene(scene, one);
             whole_t.push_back(now() - start);
             sink = image.pixels[0];
             start = now();
-            const swatch::Image lit_image = render::render_scene(scene, lit_only);
+            const image::Image lit_image = render::render_scene(scene, lit_only);
             lit_only_t.push_back(now() - start);
             sink = lit_image.pixels[0];
         }

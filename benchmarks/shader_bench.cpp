@@ -20,6 +20,7 @@
 
 #include "benchmarks/alloc_counter.h"
 #include "benchmarks/bench_networks.h"
+#include "render/tiles.h"
 #include "shaders/distance/distance.h"
 #include "shaders/grid_multiout/grid_multiout.h"
 #include "shaders/grid_multiout/pattern_space.h"
@@ -28,7 +29,6 @@
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_impl.h"
 #include "stand_in_host/plugin_module.h"
-#include "tools/swatch/render.h"
 
 using namespace vek;
 using bench::json;
@@ -42,13 +42,13 @@ namespace {
 constexpr int sample_count = 4096;
 constexpr int sample_mask = sample_count - 1;
 
-const std::vector<swatch::SamplePoint> &samples() {
-    static const std::vector<swatch::SamplePoint> points = [] {
-        swatch::Swatch s;
+const std::vector<render::SamplePoint> &samples() {
+    static const std::vector<render::SamplePoint> points = [] {
+        render::Swatch s;
         s.width = s.height = 64;
-        std::vector<swatch::SamplePoint> p;
+        std::vector<render::SamplePoint> p;
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) p.push_back(swatch::sample_point(s, x, y, 0, 0));
+            for (int x = 0; x < s.width; ++x) p.push_back(render::sample_point(s, x, y, 0, 0));
         return p;
     }();
     return points;
@@ -64,7 +64,7 @@ struct Scene {
     float reference_world_to_local[16];
 };
 
-using Limit = std::function<void(const swatch::SamplePoint &, float *)>;
+using Limit = std::function<void(const render::SamplePoint &, float *)>;
 
 template <typename P>
 P block_of(const host::Network &net) {
@@ -91,7 +91,7 @@ GridTurn grid_turn(const grid::Params &p) {
     return t;
 }
 
-void grid_limit(const grid::Params &p, const Scene &scene, const GridTurn &turn, const swatch::SamplePoint &s,
+void grid_limit(const grid::Params &p, const Scene &scene, const GridTurn &turn, const render::SamplePoint &s,
                 float *out) {
     using namespace grid;
     const PatternSizes sizes{p.cell_size, p.line_width, p.softness};
@@ -136,7 +136,7 @@ void mixer_limit(const mixer::Params &p, float *out) {
     std::memcpy(out, &r, sizeof r);
 }
 
-void distance_limit(const distance::Params &p, const Scene &scene, const swatch::SamplePoint &s, float *out) {
+void distance_limit(const distance::Params &p, const Scene &scene, const render::SamplePoint &s, float *out) {
     using namespace distance;
     const miVector point = s.point;  // internal space is world space here
     float m = 0.0f;
@@ -210,7 +210,7 @@ std::vector<Case> cases() {
             c.limit = [](const host::Network &net, const Scene &scene) -> Limit {
                 const grid::Params p = block_of<grid::Params>(net);
                 const GridTurn turn = grid_turn(p);
-                return [p, scene, turn](const swatch::SamplePoint &s, float *out) {
+                return [p, scene, turn](const render::SamplePoint &s, float *out) {
                     grid_limit(p, scene, turn, s, out);
                 };
             };
@@ -248,7 +248,7 @@ std::vector<Case> cases() {
                                                      {"alpha_mode", m.alpha_mode}});
         c.limit = [](const host::Network &net, const Scene &) -> Limit {
             const mixer::Params p = block_of<mixer::Params>(net);
-            return [p](const swatch::SamplePoint &, float *out) { mixer_limit(p, out); };
+            return [p](const render::SamplePoint &, float *out) { mixer_limit(p, out); };
         };
         all.push_back(std::move(c));
     }
@@ -274,7 +274,7 @@ std::vector<Case> cases() {
             c.doc["object"] = json{{"translate", json::array({0.1, 0.0, 0.0})}};
             c.limit = [](const host::Network &net, const Scene &scene) -> Limit {
                 const distance::Params p = block_of<distance::Params>(net);
-                return [p, scene](const swatch::SamplePoint &s, float *out) { distance_limit(p, scene, s, out); };
+                return [p, scene](const render::SamplePoint &s, float *out) { distance_limit(p, scene, s, out); };
             };
             all.push_back(std::move(c));
         }
@@ -295,7 +295,7 @@ std::vector<Case> cases() {
         c.doc = bench::single_node("Vek_Replace_Alpha", p);
         c.limit = [](const host::Network &net, const Scene &) -> Limit {
             const replace_alpha::Params p = block_of<replace_alpha::Params>(net);
-            return [p](const swatch::SamplePoint &, float *out) { replace_alpha_limit(p, out); };
+            return [p](const render::SamplePoint &, float *out) { replace_alpha_limit(p, out); };
         };
         all.push_back(std::move(c));
     }
@@ -313,7 +313,7 @@ void run_network(benchmark::State &st, const host::Network &net) {
     unsigned i = 0;
     const long before = bench::allocations();
     for (auto _ : st) {
-        const swatch::SamplePoint &p = points[i++ & sample_mask];
+        const render::SamplePoint &p = points[i++ & sample_mask];
         context.shade(p.point, p.uvw.x, p.uvw.y, channels);
         benchmark::DoNotOptimize(channels[0]);
     }
@@ -337,7 +337,7 @@ bool same_results(const host::Network &a, const host::Network &b, const Limit &l
     host::ShadingContext ca(a), cb(b);
     const std::size_t n = a.channels().size();
     for (int k = 0; k < sample_count; k += 7) {
-        const swatch::SamplePoint &p = samples()[k];
+        const render::SamplePoint &p = samples()[k];
         float ra[max_channels], rb[max_channels], rl[max_channels];
         ca.shade(p.point, p.uvw.x, p.uvw.y, ra);
         cb.shade(p.point, p.uvw.x, p.uvw.y, rb);

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 
-#include "tools/swatch/srgb8.h"
+#include "image/srgb8.h"
 
 namespace vek::colour {
 namespace {
@@ -39,7 +39,7 @@ std::vector<float> srgb_probe_values() {
     std::vector<float> values = {0.0f, -1.0f, 1.0f, 7.5f, std::numeric_limits<float>::quiet_NaN(),
                                  std::numeric_limits<float>::infinity()};
     for (int k = 1; k <= 255; ++k) {
-        const float step = swatch::srgb8_steps::steps.step[k];
+        const float step = image::srgb8_steps::steps.step[k];
         values.push_back(step);
         values.push_back(std::nextafter(step, 0.0f));
     }
@@ -61,12 +61,12 @@ TEST(ColourViews, StandardIsThePngSrgbEncodingWithinOneCode) {
     standard.apply(rgba.data(), values.size(), codes.data());
     constexpr double near_a_step = 3e-4;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const int expected = swatch::encode_srgb8(values[i]);
+        const int expected = image::encode_srgb8(values[i]);
         for (int c = 0; c < 3; ++c) ASSERT_EQ(codes[i * 4 + c], codes[i * 4]);
-        ASSERT_EQ(codes[i * 4 + 3], swatch::encode_linear8(0.5f)) << "alpha passes as it is";
+        ASSERT_EQ(codes[i * 4 + 3], image::encode_linear8(0.5f)) << "alpha passes as it is";
         if (codes[i * 4] == expected) continue;
         ASSERT_EQ(std::abs(codes[i * 4] - expected), 1) << values[i];
-        const float step = swatch::srgb8_steps::steps.step[std::max<int>(codes[i * 4], expected)];
+        const float step = image::srgb8_steps::steps.step[std::max<int>(codes[i * 4], expected)];
         EXPECT_LT(std::fabs(values[i] - step), near_a_step * step) << values[i] << " is not near a step";
     }
 }

@@ -13,10 +13,10 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include "image/atomic_write.h"
 #include "stand_in_host/declaration.h"
 #include "tools/docs/pages.h"
 #include "tools/docs/shader_notes.h"
-#include "tools/swatch/atomic_write.h"
 
 namespace vek::docs {
 
@@ -28,7 +28,7 @@ constexpr const char *pictures_folder = "img";
 constexpr const char *examples_subfolder = "examples";
 
 void write_text(const fs::path &path, const std::string &text) {
-    swatch::write_atomically(path.string(), [&](const std::string &temporary) {
+    image::write_atomically(path.string(), [&](const std::string &temporary) {
         std::ofstream out(temporary, std::ios::binary);
         out << text;
         out.close();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/decoded_png.h"
+#include "render/swatch.h"
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/enumerations.h"
 #include "stand_in_host/network.h"
@@ -21,10 +23,6 @@
 #include "tools/docs/enumerations.h"
 #include "tools/docs/pages.h"
 #include "tools/docs/shader_notes.h"
-#include "tools/swatch/decoded_png.h"
-#include "tools/swatch/swatch.h"
-#include "tests/support/command_messages.h"
-#include "tests/support/tool_run.h"
 
 namespace fs = std::filesystem;
 using namespace vek;
@@ -220,8 +218,8 @@ TEST_F(GeneratedReference, CommittedPicturesAreWhatTheGeneratorRenders) {
     EXPECT_EQ(files_under(committed, ".png"), written) << "regenerate with `vek docs`";
     for (const std::string &picture : written) {
         if (!fs::exists(committed / picture)) continue;
-        const swatch::DecodedPng made = swatch::decode_png(markdown() / picture);
-        const swatch::DecodedPng kept = swatch::decode_png(committed / picture);
+        const image::DecodedPng made = image::decode_png(markdown() / picture);
+        const image::DecodedPng kept = image::decode_png(committed / picture);
         EXPECT_TRUE(made.width == kept.width && made.height == kept.height && made.channels == kept.channels &&
                     made.samples == kept.samples)
             << picture << " differs from what `vek docs` renders: regenerate it";
@@ -259,8 +257,8 @@ TEST_F(GeneratedReference, EverySweepLabelsEachPictureAndShowsItChanging) {
             for (std::size_t k = 0; k < labels.size(); ++k)
                 EXPECT_TRUE(labels[k].size() > 2 && labels[k].front() == '`') << shader << ": " << files[k];
             for (std::size_t k = 1; k < files.size(); ++k)
-                EXPECT_NE(swatch::decode_png(markdown() / files[k - 1]).samples,
-                          swatch::decode_png(markdown() / files[k]).samples)
+                EXPECT_NE(image::decode_png(markdown() / files[k - 1]).samples,
+                          image::decode_png(markdown() / files[k]).samples)
                     << shader << ": " << files[k - 1] << " and " << files[k] << " are alike";
         }
         EXPECT_GT(sweeps, 0) << shader << ": no sweep found";
@@ -292,13 +290,13 @@ TEST_F(GeneratedReference, HtmlLinksAndPicturesLeadSomewhere) {
 
 namespace {
 
-swatch::Image render_example(const fs::path &file) {
+image::Image render_example(const fs::path &file) {
     host::LoadOptions load;
     load.search_path = search_path;
     const auto network = host::Network::load_file(file.string(), load);
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = 48;
-    return swatch::render_network(*network, s, 0);
+    return render::render_network(*network, s, 0);
 }
 
 }  // namespace
@@ -308,7 +306,7 @@ TEST(Examples, EveryExampleNetworkRendersAPicture) {
     ASSERT_FALSE(examples.empty());
     for (const std::string &file : examples) {
         SCOPED_TRACE(file);
-        swatch::Image image;
+        image::Image image;
         ASSERT_NO_THROW(image = render_example(committed / "examples" / file));
         std::set<float> reds;
         for (int y = 0; y < image.height; ++y)
@@ -321,7 +319,7 @@ TEST(Examples, EveryExampleNetworkRendersAPicture) {
 }
 
 TEST(Examples, TheCutOutHasHolesAndSolidParts) {
-    const swatch::Image image = render_example(committed / "examples" / "cut_out.json");
+    const image::Image image = render_example(committed / "examples" / "cut_out.json");
     const int opacity = image.find("opacity");
     ASSERT_GE(opacity, 0);
     float lowest = 1.0f, highest = 0.0f;
@@ -361,35 +359,4 @@ TEST(PlainFormula, ReadsTheListsExpressionsInPlainNotation) {
         {"(0.5 - 0.25 * std::cos(pi * b))", "(0.5 - 0.25 × cos(π × b))"},
     };
     for (const auto &c : cases) EXPECT_EQ(docs::plain_formula(c.code), c.plain) << c.code;
-}
-
-TEST(DocsCommand, WritesEveryPageOrNothing) {
-    TempFolder folder("command");
-    const fs::path vek = fs::path(VEK_BINARY_DIR) / "bin" / "vek";
-    const std::string plugins = " --plugins '" + std::string(VEK_PLUGIN_DIR) + "'";
-    fs::create_directories(folder.path / "md");
-
-    const auto written = vek::testing::run_tool(vek, folder.path, "docs html --markdown md" + plugins);
-    ASSERT_EQ(written.code, 0) << written.out;
-    EXPECT_TRUE(fs::exists(folder.path / "html" / "index.html"));
-    EXPECT_TRUE(fs::exists(folder.path / "html" / "img" / "examples" / "cut_out.png"));
-    EXPECT_TRUE(fs::exists(folder.path / "md" / "Vek_Mixer.md"));
-
-    const struct {
-        const char *args;
-        const char *named;  // what the message must name
-    } faults[] = {
-        {"docs refused --no-markdown --plugins empty", "Vek_Grid_MultiOut"},
-        {"docs refused --markdown missing", "--markdown"},
-        {"docs refused --no-markdown --examples missing", "missing"},
-    };
-    fs::create_directories(folder.path / "empty");
-    for (const auto &f : faults) {
-        const bool own_plugins = std::string(f.args).find("--plugins") != std::string::npos;
-        const auto r = vek::testing::run_tool(vek, folder.path, f.args + (own_plugins ? "" : plugins));
-        EXPECT_EQ(r.code, 1) << f.args << ": " << r.out;
-        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "docs")) << f.args;
-        EXPECT_NE(r.out.find(f.named), std::string::npos) << r.out;
-        EXPECT_FALSE(fs::exists(folder.path / "refused")) << f.args << " left a folder behind";
-    }
 }

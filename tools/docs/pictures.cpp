@@ -9,11 +9,11 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "image/image.h"
+#include "render/film.h"
+#include "render/swatch.h"
 #include "scene/scene.h"
 #include "stand_in_host/network.h"
-#include "tools/render/film.h"
-#include "tools/swatch/image.h"
-#include "tools/swatch/swatch.h"
 
 namespace vek::docs {
 
@@ -34,7 +34,7 @@ struct ChannelIndices {
     int r, g, b, a, opacity;
 };
 
-ChannelIndices indices_of(const swatch::Image &image) {
+ChannelIndices indices_of(const image::Image &image) {
     return {image.find("R"), image.find("G"), image.find("B"), image.find("A"), image.find("opacity")};
 }
 
@@ -103,7 +103,7 @@ namespace {
 // Renders every picture as the page shows it and hands each, with its index,
 // to `deliver` on the thread that rendered it.
 void render_shown(const std::vector<Picture> &pictures, const PictureSettings &settings,
-                  const std::function<void(std::size_t, const swatch::Image &)> &deliver) {
+                  const std::function<void(std::size_t, const image::Image &)> &deliver) {
     struct Job {
         std::unique_ptr<host::Network> network;  // or
         std::unique_ptr<scene::Scene> scene;
@@ -131,7 +131,7 @@ void render_shown(const std::vector<Picture> &pictures, const PictureSettings &s
         tbb::parallel_for(std::size_t{0}, jobs.size(), [&](std::size_t j) {
             const Picture &p = pictures[j];
             const int side = p.size > 0 ? p.size : settings.size;
-            swatch::Image image;
+            image::Image image;
             if (jobs[j].scene) {
                 render::Settings r;
                 r.width = r.height = side;
@@ -141,12 +141,12 @@ void render_shown(const std::vector<Picture> &pictures, const PictureSettings &s
             } else {
                 // The network may lay the swatch over another part of the plane;
                 // its size and sampling are the reference's.
-                swatch::Swatch s = swatch::swatch_from_document(*jobs[j].network, swatch::Swatch{});
+                render::Swatch s = render::swatch_from_document(*jobs[j].network, render::Swatch{});
                 s.width = s.height = side;
                 s.samples = settings.samples;
-                image = swatch::render_network(*jobs[j].network, s, 1);
+                image = render::render_network(*jobs[j].network, s, 1);
             }
-            swatch::Image shown(side, side, {"R", "G", "B", "A"});
+            image::Image shown(side, side, {"R", "G", "B", "A"});
             const ChannelIndices c = indices_of(image);
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x) {
@@ -163,10 +163,10 @@ void render_shown(const std::vector<Picture> &pictures, const PictureSettings &s
 
 void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
                      const PictureSettings &settings) {
-    render_shown(pictures, settings, [&](std::size_t i, const swatch::Image &shown) {
+    render_shown(pictures, settings, [&](std::size_t i, const image::Image &shown) {
         const fs::path target = fs::path(folder) / pictures[i].file;
         fs::create_directories(target.parent_path());
-        swatch::write_png(target.string(), shown);
+        image::write_png(target.string(), shown);
     });
 }
 
@@ -174,7 +174,7 @@ std::vector<std::vector<unsigned char>> picture_pngs(const std::vector<Picture> 
                                                      const PictureSettings &settings) {
     std::vector<std::vector<unsigned char>> out(pictures.size());
     render_shown(pictures, settings,
-                 [&](std::size_t i, const swatch::Image &shown) { out[i] = swatch::encode_png(shown); });
+                 [&](std::size_t i, const image::Image &shown) { out[i] = image::encode_png(shown); });
     return out;
 }
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "bake/baker.h"
+#include "bake/map_files.h"
+#include "render/film.h"
 #include "scene/scene.h"
-#include "tools/bake/baker.h"
-#include "tools/bake/map_files.h"
-#include "tools/render/film.h"
 
 namespace vek::gallery {
 
@@ -89,7 +89,7 @@ std::vector<BakedPicture> bake_pictures(const std::string &directory, const std:
     settings.threads = threads;
     const int ring = bake::bake_instance(baking, "ring");
     const bake::BakeResult baked = bake::bake(baking, ring, *baking.materials[0].network, settings);
-    const swatch::Image &map = baked.tiles.at(0).image;
+    const image::Image &map = baked.tiles.at(0).image;
     bake::write_map((folder / "ring.exr").string(), map, bake::MapFormat{});
     const std::vector<std::string> map_files =
         bake::write_map((fs::path(directory) / "baked_map.png").string(), map, bake::MapFormat{});
@@ -103,9 +103,9 @@ std::vector<BakedPicture> bake_pictures(const std::string &directory, const std:
     view.width = view.height = render_side;
     view.samples = 2;
     view.threads = threads;
-    const swatch::Image picture = render::render_scene(textured, view);
+    const image::Image picture = render::render_scene(textured, view);
     const fs::path render_file = fs::path(directory) / "baked_render.png";
-    swatch::write_png(render_file.string(), picture);
+    image::write_png(render_file.string(), picture);
 
     return {{fs::path(map_files.at(0)).filename().string(),
              "the map: bricks in object space near a locator, fading to blue away from it, baked over the torus's texture layout (" +

@@ -8,13 +8,14 @@
 #include <set>
 #include <sstream>
 
+#include "image/atomic_write.h"
+#include "image/image_files.h"
+#include "render/film.h"
+#include "render/swatch.h"
 #include "scene/scene.h"
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
 #include "tools/gallery/baking.h"
-#include "tools/render/film.h"
-#include "tools/swatch/atomic_write.h"
-#include "tools/swatch/swatch.h"
 
 namespace vek::gallery {
 
@@ -108,7 +109,7 @@ std::vector<GalleryItem> gallery_items() {
     return items;
 }
 
-swatch::Image render_geometry_item(const GalleryItem &item, const GalleryOptions &options) {
+image::Image render_geometry_item(const GalleryItem &item, const GalleryOptions &options) {
     // Named as a file in the scenes folder, so the scene's meshes resolve there.
     const std::string file = (fs::path(scene_folder(options)) / ("gallery_" + item.stem + ".json")).string();
     const scene::Scene scene = scene::read_scene_text(item.scene.dump(), file, {options.search_path});
@@ -129,7 +130,7 @@ std::string render_gallery(const GalleryOptions &options) {
         throw std::runtime_error("no plug-in with its declaration found in" + (where.empty() ? std::string(" (no search path)") : where));
     }
     fs::create_directories(options.directory);
-    swatch::Swatch swatch;
+    render::Swatch swatch;
     swatch.width = swatch.height = options.size;
     swatch.samples = options.samples;
     host::LoadOptions load;
@@ -154,12 +155,12 @@ std::string render_gallery(const GalleryOptions &options) {
         const fs::path target = fs::path(options.directory) / (item.stem + ".png");
         std::vector<std::string> files;
         if (item.on_geometry()) {
-            swatch::write_png(target.string(), render_geometry_item(item, options));
+            image::write_png(target.string(), render_geometry_item(item, options));
             files.push_back(target.filename().string());
         } else {
             const auto net = host::Network::load_text(item.network.dump(), "gallery:" + item.stem, load);
-            const swatch::Image image = swatch::render_network(*net, swatch, options.threads);
-            for (const std::string &f : swatch::write_image(target.string(), image))
+            const image::Image image = render::render_network(*net, swatch, options.threads);
+            for (const std::string &f : image::write_image(target.string(), image))
                 files.push_back(fs::path(f).filename().string());
         }
         rendered.push_back({&item, files});
@@ -228,7 +229,7 @@ std::string render_gallery(const GalleryOptions &options) {
     html << enlarging << "</body></html>\n";
 
     const fs::path page = fs::path(options.directory) / "index.html";
-    swatch::write_atomically(page.string(), [&](const std::string &tmp) {
+    image::write_atomically(page.string(), [&](const std::string &tmp) {
         std::ofstream out(tmp);
         out << html.str();
         if (!out) throw std::runtime_error("cannot write " + page.string());

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/swatch/image.h"
+#include "image/image.h"
 
 namespace vek::gallery {
 
@@ -59,7 +59,7 @@ struct GalleryOptions {
 
 // Renders one item on geometry: the scene renderer's film (lit RGBA, raw
 // outputs, Z, N, P, id) at the options' geometry size.
-swatch::Image render_geometry_item(const GalleryItem &item, const GalleryOptions &options);
+image::Image render_geometry_item(const GalleryItem &item, const GalleryOptions &options);
 
 // Renders every item whose plug-ins are found and writes <directory>/index.html.
 // Returns the page's path; throws when no plug-in at all is found.

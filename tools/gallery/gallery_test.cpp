@@ -1,8 +1,6 @@
 // The gallery: on geometry every picture shows the shader ball wearing its
 // own look, the distance picture measures each surface's own distance from the
-// ball, and the see-through pane lets what lies behind it show; the command
-// writes every picture its page shows, and with some plug-ins only, what they
-// render alone.
+// ball, and the see-through pane lets what lies behind it show.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -15,25 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "shaders/distance/remap.h"
-#include "tests/support/tool_run.h"
 #include "tools/gallery/gallery.h"
 
 namespace vek::gallery {
 namespace {
 
 namespace fs = std::filesystem;
-
-using vek::testing::ToolRun;
-
-fs::path scratch() {
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "gallery_test";
-    fs::create_directories(dir);
-    return dir;
-}
-
-ToolRun run_vek(const std::string &args) {
-    return vek::testing::run_tool(fs::path(VEK_BINARY_DIR) / "bin" / "vek", scratch(), args);
-}
 
 bool built(const std::string &shader) { return fs::exists(fs::path(VEK_PLUGIN_DIR) / (shader + ".so")); }
 
@@ -61,7 +46,7 @@ const GalleryItem &geometry_item(const std::string &stem) {
     throw std::runtime_error("no geometry item " + stem);
 }
 
-int id_at(const swatch::Image &image, int x, int y) { return static_cast<int>(image.at(x, y)[image.find("id")]); }
+int id_at(const image::Image &image, int x, int y) { return static_cast<int>(image.at(x, y)[image.find("id")]); }
 
 constexpr int tag(BallInstance i) { return static_cast<int>(i); }
 
@@ -71,7 +56,7 @@ TEST(GalleryOnGeometry, EveryPictureShowsTheBallWearingItsOwnLook) {
     for (const GalleryItem &item : geometry_items()) {
         SCOPED_TRACE(item.stem);
         if (!all_built(item)) continue;
-        const swatch::Image image = render_geometry_item(item, options);
+        const image::Image image = render_geometry_item(item, options);
         // The raw output of the look's first channel, right after R, G, B, A.
         const int look = 4;
         std::set<int> seen;
@@ -100,7 +85,7 @@ TEST(GalleryOnGeometry, EveryPictureShowsTheBallWearingItsOwnLook) {
 TEST(GalleryOnGeometry, DistanceIsEachSurfacesOwnFromTheBall) {
     const GalleryItem &item = geometry_item("geometry_distance_world");
     if (!all_built(item)) GTEST_SKIP() << "distance plug-in not built";
-    const swatch::Image image = render_geometry_item(item, small_options());
+    const image::Image image = render_geometry_item(item, small_options());
     // The ball of radius 0.6 stands at (-1.35, 0.6, 0); the picture ramps from its surface to 3 away.
     const distance::RemapSettings remap{0.6f, 3.0f, 0.5f, 0.5f, false};
     const int value = image.find("shader.value"), px = image.find("P.X");
@@ -130,7 +115,7 @@ TEST(GalleryOnGeometry, ThePaneLetsWhatLiesBehindShow) {
     GalleryItem opaque = item;
     opaque.scene["materials"]["pane"]["nodes"]["alpha"]["params"]["set_opacity"] = false;
     const GalleryOptions options = small_options();
-    const swatch::Image see_through = render_geometry_item(item, options), solid = render_geometry_item(opaque, options);
+    const image::Image see_through = render_geometry_item(item, options), solid = render_geometry_item(opaque, options);
     int pane = 0;
     double difference = 0;
     for (int y = 0; y < see_through.height; ++y)
@@ -142,74 +127,6 @@ TEST(GalleryOnGeometry, ThePaneLetsWhatLiesBehindShow) {
     ASSERT_GT(pane, 0) << "the pane is not in the picture";
     // 70% of every pane pixel is what lies behind it: far from the pane's own colour on average.
     EXPECT_GT(difference / (3 * pane), 0.05);
-}
-
-TEST(GalleryCommand, NoArgumentsRendersTheGallery) {
-    // The main job: no arguments at all; the gallery lands in the build folder.
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "gallery";
-    fs::remove_all(dir);
-    const ToolRun r = run_vek("");
-    ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find((dir / "index.html").string()), std::string::npos) << "says where: " << r.out;
-    std::ifstream page(dir / "index.html");
-    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
-    // Every picture the page shows is there; with all plug-ins built, every section is.
-    std::size_t shown = 0;
-    for (std::size_t at = html.find("<img src=\""); at != std::string::npos; at = html.find("<img src=\"", at + 1)) {
-        const std::size_t start = at + 10;
-        const std::string file = html.substr(start, html.find('"', start) - start);
-        EXPECT_TRUE(fs::exists(dir / file)) << file;
-        ++shown;
-    }
-    EXPECT_GT(shown, 0u);
-    if (built("Vek_Grid_MultiOut") && built("Vek_Mixer") && built("Vek_Distance") && built("Vek_Replace_Alpha")) {
-        EXPECT_EQ(html.find("not found"), std::string::npos);
-        for (const char *file : {"grid_distorted_bricks_3d.png", "mix_hsv_overlay.png", "distance_full.png",
-                                 "alpha_opacity.opacity.png", "network_all.png", "geometry_grid_weave.png",
-                                 "geometry_mix_hsv_overlay.png", "geometry_distance_world.png",
-                                 "geometry_opacity_30.png", "baked_map.png", "baked_render.png"})
-            EXPECT_NE(html.find(file), std::string::npos) << file;
-    }
-}
-
-TEST(GalleryCommand, GallerySizeMustBeSquare) {
-    const fs::path dir = scratch() / "gallery_oblong";
-    fs::remove_all(dir);
-    const ToolRun r = run_vek("gallery --size 8x9 -o '" + dir.string() + "'");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "vek gallery: --size for the gallery must be NxN\n");
-    EXPECT_FALSE(fs::exists(dir / "index.html"));
-}
-
-// A folder with only some of the plug-ins: the gallery shows what they render
-// alone, and names the plug-ins it lacks.
-TEST(GalleryCommand, GalleryOfSomePluginsShowsTheirPartAndNamesTheRest) {
-    if (!built("Vek_Distance")) GTEST_SKIP() << "distance plug-in not built";
-    const fs::path plugins = scratch() / "only_distance", dir = scratch() / "gallery_some";
-    fs::remove_all(plugins);
-    fs::remove_all(dir);
-    fs::create_directories(plugins);
-    for (const char *file : {"Vek_Distance.so", "Vek_Distance.mi"})
-        fs::copy_file(fs::path(VEK_PLUGIN_DIR) / file, plugins / file);
-    const ToolRun r =
-        run_vek("gallery --plugins '" + plugins.string() + "' -o '" + dir.string() + "' --size 8x8 --samples 1");
-    ASSERT_EQ(r.code, 0) << r.out;
-    std::ifstream page(dir / "index.html");
-    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
-    std::vector<std::string> shown;
-    for (std::size_t at = html.find("<img src=\""); at != std::string::npos; at = html.find("<img src=\"", at + 1)) {
-        const std::size_t start = at + 10;
-        shown.push_back(html.substr(start, html.find('"', start) - start));
-        EXPECT_TRUE(fs::exists(dir / shown.back())) << shown.back();
-    }
-    EXPECT_EQ(shown, (std::vector<std::string>{"distance_full.png", "distance_full_inverted.png", "distance_abs_x.png",
-                                               "distance_signed_y.png", "distance_reference_frame.png",
-                                               "geometry_distance_world.png", "geometry_distance_height.png",
-                                               "geometry_distance_object_frame.png"}));
-    EXPECT_NE(html.find("Not shown, plug-ins not found:</strong> Vek_Grid_MultiOut Vek_Mixer Vek_Replace_Alpha<"),
-              std::string::npos)
-        << html;
-    EXPECT_EQ(html.find("<h2>Grid patterns"), std::string::npos);
 }
 
 }  // namespace

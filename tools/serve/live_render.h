@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/image.h"
+#include "render/tiles.h"
 #include "stand_in_host/network.h"
-#include "tools/swatch/image.h"
-#include "tools/swatch/render.h"
 
 namespace vek::serve {
 
@@ -20,11 +20,11 @@ struct Overtaken {};
 // Renders every channel of the network's output plus "opacity" (1 where no
 // shader set one). Between tiles it compares `latest` with `generation` and
 // throws Overtaken once they differ.
-swatch::Image render_live(const host::Network &network, const swatch::Swatch &swatch, int threads,
+image::Image render_live(const host::Network &network, const render::Swatch &swatch, int threads,
                           const std::atomic<std::uint64_t> &latest, std::uint64_t generation);
 
 // The picture the swatch command writes to its PNG: the first layer of the
 // image (the output itself; a struct's first member).
-std::vector<unsigned char> swatch_png(const swatch::Image &image);
+std::vector<unsigned char> swatch_png(const image::Image &image);
 
 }  // namespace vek::serve

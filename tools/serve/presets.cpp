@@ -6,9 +6,9 @@
 #include <regex>
 #include <sstream>
 
+#include "image/atomic_write.h"
 #include "stand_in_host/network.h"
 #include "tools/serve/guarded_http.h"
-#include "tools/swatch/atomic_write.h"
 
 namespace vek::serve {
 
@@ -126,7 +126,7 @@ struct PresetRoutes {
         const std::string text = json{{"shader", shader}, {"params", body["params"]}}.dump(2) + "\n";
         try {
             fs::create_directories(file.parent_path());
-            swatch::write_atomically(file.string(), [&text](const std::string &tmp) {
+            image::write_atomically(file.string(), [&text](const std::string &tmp) {
                 std::ofstream out(tmp, std::ios::binary);
                 out << text;
                 out.close();

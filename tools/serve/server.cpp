@@ -18,19 +18,19 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "image/atomic_write.h"
+#include "render/film.h"
+#include "render/swatch.h"
 #include "scene/scene.h"
 #include "stand_in_host/file_text.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/network_loading.h"
-#include "tools/render/film.h"
 #include "tools/serve/catalogue.h"
 #include "tools/serve/guarded_http.h"
 #include "tools/serve/live_render.h"
 #include "tools/serve/page_files.h"
 #include "tools/serve/presets.h"
 #include "tools/serve/reference.h"
-#include "tools/swatch/atomic_write.h"
-#include "tools/swatch/swatch.h"
 
 namespace vek::serve {
 
@@ -171,7 +171,7 @@ struct Server::Impl {
 
     std::mutex state_mutex;  // guards what follows
     ordered_json current;    // the network last accepted
-    std::shared_ptr<const swatch::Image> last_image;
+    std::shared_ptr<const image::Image> last_image;
 
     // A loaded network, unloaded in turn with the others.
     struct Loaded {
@@ -197,10 +197,10 @@ struct Server::Impl {
     }
 
     // The swatch a network asks for, refused beyond what the server renders.
-    swatch::Swatch swatch_of(const host::Network &network) const {
-        swatch::Swatch s;
+    render::Swatch swatch_of(const host::Network &network) const {
+        render::Swatch s;
         s.width = s.height = default_swatch_side;
-        s = swatch::swatch_from_document(network, s);
+        s = render::swatch_from_document(network, s);
         if (s.width > options.max_render_side || s.height > options.max_render_side ||
             s.samples > max_render_samples)
             throw host::NetworkError(network.file(), "", "",
@@ -280,7 +280,7 @@ void Server::Impl::routes() {
 void Server::Impl::render(const httplib::Request &req, httplib::Response &res) {
     if (!sent_as_json(req)) return answer_error(res, status_unsupported_type, "send the network as application/json");
     std::unique_ptr<Loaded> loaded;
-    swatch::Swatch s;
+    render::Swatch s;
     try {
         loaded = load(req.body, network_file_name);
         s = swatch_of(*loaded->network);
@@ -294,11 +294,11 @@ void Server::Impl::render(const httplib::Request &req, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(state_mutex);
         current = loaded->network->document();
     }
-    std::shared_ptr<const swatch::Image> image;
+    std::shared_ptr<const image::Image> image;
     try {
         std::lock_guard<std::mutex> lock(render_mutex);
         if (latest.load() != generation) throw Overtaken{};
-        image = std::make_shared<const swatch::Image>(
+        image = std::make_shared<const image::Image>(
             render_live(*loaded->network, s, options.threads, latest, generation));
     } catch (const Overtaken &) {
         return answer_error(res, status_conflict, "overtaken by a newer change");
@@ -316,7 +316,7 @@ void Server::Impl::render(const httplib::Request &req, httplib::Response &res) {
 }
 
 void Server::Impl::pixel(const httplib::Request &req, httplib::Response &res) {
-    std::shared_ptr<const swatch::Image> image;
+    std::shared_ptr<const image::Image> image;
     {
         std::lock_guard<std::mutex> lock(state_mutex);
         image = last_image;
@@ -374,8 +374,8 @@ void Server::Impl::scene(const httplib::Request &req, httplib::Response &res) {
             }
         } unload{*this, scene};
         render::check_settings(*scene, settings);
-        const swatch::Image image = render::render_scene(*scene, settings);
-        const std::vector<unsigned char> png = swatch::encode_png(image);
+        const image::Image image = render::render_scene(*scene, settings);
+        const std::vector<unsigned char> png = image::encode_png(image);
         res.set_content(reinterpret_cast<const char *>(png.data()), png.size(), "image/png");
     } catch (const std::exception &e) {
         answer_error(res, status_bad_request, e.what());
@@ -397,7 +397,7 @@ void Server::Impl::save(const httplib::Request &req, httplib::Response &res) {
     }
     const fs::path target = fs::path(options.save_folder) / (name + ".json");
     try {
-        swatch::write_atomically(target.string(), [&text](const std::string &tmp) { write_new_file(tmp, text); });
+        image::write_atomically(target.string(), [&text](const std::string &tmp) { write_new_file(tmp, text); });
     } catch (const std::exception &e) {
         return answer_error(res, status_server_error, e.what());
     }

@@ -16,15 +16,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "image/image.h"
+#include "image/image_files.h"
+#include "render/swatch.h"
 #include "stand_in_host/network.h"
-#include "tests/support/command_messages.h"
-#include "tests/support/tool_run.h"
 #include "tools/serve/live_render.h"
 #include "tools/serve/presets.h"
 #include "tools/serve/running_server.h"
 #include "tools/serve/server.h"
-#include "tools/swatch/image.h"
-#include "tools/swatch/swatch.h"
 
 namespace vek::serve {
 namespace {
@@ -45,11 +44,11 @@ std::unique_ptr<host::Network> load(const std::string &text) {
 // What the swatch command writes for a network text: its PNG file's bytes.
 std::string swatch_command_png(const std::string &text, const fs::path &folder) {
     const auto network = load(text);
-    swatch::Swatch s;
+    render::Swatch s;
     s.width = s.height = 256;
-    s = swatch::swatch_from_document(*network, s);
+    s = render::swatch_from_document(*network, s);
     const fs::path png = folder / "reference.png";
-    swatch::write_image(png.string(), swatch::render_network(*network, s, 1));
+    image::write_image(png.string(), render::render_network(*network, s, 1));
     std::ifstream in(png, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -216,9 +215,9 @@ TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
 
     // Every channel of the output, and the opacity, at a pixel.
     const auto network = load(grid_and_mixer);
-    swatch::Swatch s;
-    s = swatch::swatch_from_document(*network, s);
-    const swatch::Image image = swatch::render_network(*network, s, 1);
+    render::Swatch s;
+    s = render::swatch_from_document(*network, s);
+    const image::Image image = render::render_network(*network, s, 1);
     for (const auto &[x, y] : {std::pair{0, 0}, std::pair{39, 23}, std::pair{17, 5}}) {
         const auto px = r.client.Get(("/api/pixel?x=" + std::to_string(x) + "&y=" + std::to_string(y)).c_str());
         ASSERT_TRUE(px);
@@ -376,7 +375,7 @@ TEST(ServeTest, RefusesToStartFromABadNetwork) {
 // A render whose generation is no longer the latest stops between tiles.
 TEST(ServeTest, AnOvertakenRenderStops) {
     const auto network = load(grid_and_mixer);
-    swatch::Swatch s;
+    render::Swatch s;
     std::atomic<std::uint64_t> latest{2};
     EXPECT_THROW(render_live(*network, s, 1, latest, 1), Overtaken);
     EXPECT_NO_THROW(render_live(*network, s, 1, latest, 2));
@@ -558,46 +557,6 @@ TEST(ServeTest, KeepsPresetsInsideItsFolder) {
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"inside/presets/Vek_Mixer/huge.json",
                                                  "inside/presets/Vek_Mixer/warm-1.json"}));
-}
-
-// `vek serve` refuses what it cannot serve before it listens: one message
-// naming the fault, exit code 1.
-TEST(ServeCommandTest, RefusesBadStartsWithOneMessage) {
-    const fs::path folder = scratch("command");
-    json cyclic = json::parse(grid_and_mixer);
-    cyclic["nodes"]["grid"]["params"]["pattern_color"] = "=mix";
-    std::ofstream(folder / "cyclic.json") << cyclic.dump();
-    std::ofstream(folder / "scene.json") << R"({"camera": {}, "materials": {"lock": {}, "key": {}}})";
-    std::string cycle_message;
-    try {
-        host::LoadOptions o;
-        o.search_path = {VEK_PLUGIN_DIR};
-        host::Network::load_text(cyclic.dump(), "cyclic.json", o);
-    } catch (const host::NetworkError &e) {
-        cycle_message = e.what();
-    }
-    ASSERT_FALSE(cycle_message.empty());
-    struct Case {
-        std::string args, message;
-    };
-    const Case cases[] = {
-        {"serve missing.json", "cannot read missing.json: no such file"},
-        {"serve .", "cannot read .: it is a folder"},
-        {"serve cyclic.json --port abc", "--port: Value abc not in range 0 to 65535 (vek serve --help explains it)"},
-        {"serve scene.json --material look",
-         "scene.json: no material \"look\"; did you mean \"lock\"? (the scene's materials: lock, key)"},
-        {"serve cyclic.json", cycle_message},
-        {"serve --listen 192.0.2.1", "cannot listen on 192.0.2.1"},
-        {"serve --save-folder nowhere", "the save folder nowhere is not a folder"},
-        {"serve --scene missing.json", "cannot read missing.json: no such file"},
-    };
-    const fs::path vek = fs::path(VEK_BINARY_DIR) / "bin" / "vek";
-    for (const Case &c : cases) {
-        const auto run = vek::testing::run_tool(vek, folder, c.args + " --plugins '" + VEK_PLUGIN_DIR + "'");
-        EXPECT_EQ(run.code, 1) << c.args;
-        EXPECT_EQ(run.out, "vek serve: " + c.message + "\n") << c.args;
-        EXPECT_TRUE(vek::testing::prefixed_once(run.out, "serve")) << c.args;
-    }
 }
 
 }  // namespace

@@ -2,27 +2,21 @@
 // tool of the stand-in host is one of its subcommands.
 #include <CLI/CLI.hpp>
 
-#include "tools/bake/bake_command.h"
-#include "tools/docs/docs_command.h"
-#include "tools/gallery/gallery_command.h"
-#include "tools/render/render_command.h"
-#include "tools/serve/serve_command.h"
-#include "tools/swatch/swatch_command.h"
-#include "tools/vek/command.h"
+#include "tools/vek/commands.h"
 
 int main(int argc, char **argv) {
     CLI::App vek{"The Vek shader pack's stand-in host: renders networks of the pack over swatches and on scenes.\n"
                  "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
     vek.require_subcommand(0, 1);
     vek::cli::Outcome outcome;
-    vek::gallery::add_gallery_command(vek, outcome);
-    vek::swatch::add_swatch_command(vek, outcome);
-    vek::swatch::add_list_command(vek, outcome);
-    vek::render::add_render_command(vek, outcome);
-    vek::render::add_merge_command(vek, outcome);
-    vek::bake::add_bake_command(vek, outcome);
-    vek::docs::add_docs_command(vek, outcome);
-    vek::serve::add_serve_command(vek, outcome);
+    vek::cli::add_gallery_command(vek, outcome);
+    vek::cli::add_swatch_command(vek, outcome);
+    vek::cli::add_list_command(vek, outcome);
+    vek::cli::add_render_command(vek, outcome);
+    vek::cli::add_merge_command(vek, outcome);
+    vek::cli::add_bake_command(vek, outcome);
+    vek::cli::add_docs_command(vek, outcome);
+    vek::cli::add_serve_command(vek, outcome);
 
     // `vek` alone is the gallery with its defaults.
     static char gallery[] = "gallery";
