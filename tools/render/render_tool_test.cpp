@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tool_run.h"
+#include "tools/render/region_file.h"
 #include "tools/swatch/image.h"
 
 namespace vek::render {
@@ -71,6 +72,7 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json -o out.exr --size 20000x20", "image size"},
         {"good.json -o out.exr --samples 1000", "samples"},
         {"good.json -o out.exr --size 8x8 --region 4 4 9 6", "is not a part of the 8 x 8 frame"},
+        {"good.json -o out.exr --size 8x8 --region 4 4 8 9", "is not a part of the 8 x 8 frame"},
         {"good.json -o out.exr --region 4 4 2 6", "--region must be x0 y0 x1 y1"},
     };
     for (const auto &c : cases) {
@@ -121,6 +123,25 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
         EXPECT_EQ(r.code, 1) << f.args;
         EXPECT_NE(r.out.find(f.expected), std::string::npos) << f.args << "\n  gave: " << r.out;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.args;
+    }
+}
+
+// Region files whose region runs past the frame on any side, as no render
+// writes them, are refused by `vek merge` without output.
+TEST(RenderTool, MergeRefusesRegionsPastTheFrame) {
+    const swatch::Image part(4, 4, {"R", "G", "B", "A"});
+    const struct {
+        const char *name;
+        Region region;
+    } cases[] = {{"right", {5, 0, 9, 4}}, {"bottom", {0, 5, 4, 9}}, {"left", {-1, 0, 3, 4}}, {"top", {0, -1, 4, 3}}};
+    for (const auto &c : cases) {
+        const std::string file = std::string("past_") + c.name + ".exr";
+        write_region_exr((scratch() / file).string(), part, 8, 8, c.region);
+        fs::remove(scratch() / "out.exr");
+        const ToolRun r = run(file + " -o out.exr", "merge");
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.out.find(file + ": its region lies outside the frame"), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << c.name;
     }
 }
 
