@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "tools/swatch/compare.h"
 #include "tools/swatch/decoded_png.h"
 #include "tools/swatch/image.h"
+#include "tools/swatch/pixel_buffers.h"
 #include "tools/swatch/srgb8.h"
 #include "tools/swatch/render.h"
 
@@ -97,6 +100,28 @@ TEST(SwatchRender, UnwrittenChannelsAreZeroInReusedMemory) {
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < img.pixels.size(); ++i) wrong += img.pixels[i] != (i % 3 == 0 ? 0.5f : 0.0f);
         EXPECT_EQ(0u, wrong) << "round " << round;
+    }
+}
+
+// However many large images a process makes and drops, the buffers kept for
+// reuse stay within their slots: six large images at a time, of other sizes
+// each round, each keeps its own memory, round after round.
+TEST(SwatchRender, KeptBuffersStayWithinTheirSlots) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::pair<unsigned char *, std::size_t>> held;
+        for (int i = 0; i < 6; ++i) {
+            const std::size_t bytes = (8 + 2 * i + round % 3) * mib + 123;
+            auto *p = static_cast<unsigned char *>(allocate_pixels(bytes));
+            std::memset(p, round * 6 + i + 1, bytes);
+            held.emplace_back(p, bytes);
+        }
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const auto &[p, bytes] = held[i];
+            EXPECT_EQ(p[0], round * 6 + i + 1) << "round " << round << " image " << i;
+            EXPECT_EQ(p[bytes - 1], round * 6 + i + 1) << "round " << round << " image " << i;
+        }
+        for (const auto &[p, bytes] : held) free_pixels(p, bytes);
     }
 }
 
