@@ -107,6 +107,7 @@ TEST(BakeTool, TheLastTileReachesItsEdges) {
     fs::create_directories(scratch() / "maps");
     vek::testing::ToolRun r = bake("corner.json --instance edge -o 'maps/edge.<UDIM>.exr' --size 4x4 --padding 0 -q");
     ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("overlap"), std::string::npos) << "one triangle overlaps nothing: " << r.out;
     std::vector<std::string> written;
     for (const auto &entry : fs::directory_iterator(scratch() / "maps")) written.push_back(entry.path().filename());
     EXPECT_EQ(written, std::vector<std::string>{"edge.2000.exr"});
@@ -145,6 +146,8 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json --instance nobody -o out.exr", "no instance \"nobody\""},
         {"good.json -o out.exr", "several instances: name one with --instance"},
         {"good.json --instance c --material nothing -o out.exr", "no material \"nothing\""},
+        {"good.json --instance c --material m --network look.json -o out.exr",
+         "--material and --network exclude each other"},
         {"good.json --instance c --network missing.json -o out.exr", "missing.json"},
         {"good.json --instance c -o out.tif", "the output must end in .exr or .png"},
         {"good.json --instance c -o out.png --mipmaps", "tiles and mip-maps are for EXR output"},

@@ -138,6 +138,8 @@ TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
     EXPECT_EQ(parameter("Vek_Grid_MultiOut", "background_color")["default"], json({0, 0, 0, 1}));
     EXPECT_EQ(parameter("Vek_Distance", "references")["type"], "tag");
     EXPECT_EQ(parameter("Vek_Distance", "references")["array"], true);
+    EXPECT_EQ(parameter("Vek_Distance", "references")["default"], json::array());
+    EXPECT_EQ(parameter("Vek_Mixer", "use_hsv")["default"], false);
 }
 
 TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
