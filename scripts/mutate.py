@@ -564,6 +564,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=300,
                         help="seconds the tests may run for one fault; longer counts as caught (default 300)")
     parser.add_argument("--jobs", type=int, default=2, help="parallel build and test jobs (default 2)")
+    parser.add_argument("--recheck", metavar="FILE",
+                        help="only the faults that survived in FILE (an earlier run's --json), e.g. after adding "
+                             "tests; give the same files, or none to take them from FILE")
     parser.add_argument("--list", action="store_true", help="only list the faults that would be made")
     parser.add_argument("--json", metavar="FILE", help="also write every fault and its outcome as JSON")
     parser.add_argument("--log", default=None, help="build and test output (default: BUILD/mutate.log)")
@@ -576,6 +579,13 @@ def main():
 
     lines_of = None
     files = [os.path.relpath(os.path.abspath(f), ROOT) for f in args.files]
+    survivors = None
+    if args.recheck:
+        with open(args.recheck) as f:
+            earlier = json.load(f)
+        # Known by their lines, so edits elsewhere in a file do not lose them.
+        survivors = {(m["path"], m["original_line"], m["mutated_line"]) for m in earlier if m["outcome"] == "survived"}
+        files += sorted({m[0] for m in survivors} - set(files))
     if args.git:
         lines_of = changed_lines(args.git)
         files += [f for f in lines_of if f not in files]
@@ -596,6 +606,10 @@ def main():
             ms = [m for m in ms if m.line in lines_of[f]]
         if ms:
             by_file[f] = ms
+    if survivors is not None:
+        by_file = {f: [m for m in ms if (m.path, m.original_line, m.mutated_line) in survivors]
+                   for f, ms in by_file.items()}
+        by_file = {f: ms for f, ms in by_file.items() if ms}
     rng = random.Random(args.seed)
     chosen = sample(by_file, args.max, rng)
     chosen.sort(key=lambda m: (m.path, m.start, m.operator, m.replacement))
