@@ -279,6 +279,8 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          "has no result member \"val\""},
         {"no output", "{\"nodes\": {" + grid + ", \"h\": {\"shader\": \"Vek_Mixer\"}}}", {}, "", "",
          "no \"output\""},
+        {"instances as a list", R"({"instances": [{"translate": [1, 2, 3]}], "nodes": {"n": {"shader": "Vek_Mixer"}}})",
+         {}, "", "", "\"instances\" must be an object of named instances"},
         {"instance key", R"({"instances": {"r": {"move": [1, 2, 3]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
          "", "instance \"r\"", "unknown key \"move\""},
         {"singular", R"({"instances": {"r": {"scale": [0, 1, 1]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
