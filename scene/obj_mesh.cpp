@@ -11,6 +11,8 @@
 
 #include <tiny_obj_loader.h>
 
+#include "stand_in_host/number_bounds.h"
+
 namespace vek::scene {
 
 namespace fs = std::filesystem;
@@ -38,6 +40,24 @@ miVector cross(const miVector &a, const miVector &b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// Refuses the file unless every vertex, normal and texture coordinate, as
+// the float it is read into, lies within the bounds of a coordinate. `kind`
+// names the statement ("v", "vn", "vt") and `width` its numbers.
+void check_numbers(const std::vector<tinyobj::real_t> &values, std::size_t width, const char *kind,
+                   const std::string &where, const std::string &path) {
+    for (std::size_t i = 0; i + width <= values.size(); i += width) {
+        const std::string problem = host::bounds_problem(&values[i], width, host::coordinate_bounds);
+        if (!problem.empty())
+            throw SceneError(where + ": \"" + path + "\": " + kind + " " + std::to_string(i / width + 1) + " " +
+                             problem);
+    }
+}
+
+// A normal too short to give a direction (vn 0 0 0) is no normal.
+bool usable_normal(const miVector &n) {
+    return std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z) >= double(host::min_direction_length);
+}
+
 }  // namespace
 
 Mesh read_obj(const std::string &path, const std::string &where) {
@@ -59,6 +79,9 @@ Mesh read_obj(const std::string &path, const std::string &where) {
     if (!reader.ParseFromString(text.str(), "", config))
         throw SceneError(where + ": malformed OBJ \"" + path + "\": " + reader.Error());
     const tinyobj::attrib_t &attrib = reader.GetAttrib();
+    check_numbers(attrib.vertices, 3, "v", where, path);
+    check_numbers(attrib.normals, 3, "vn", where, path);
+    check_numbers(attrib.texcoords, 2, "vt", where, path);
 
     std::size_t corners = 0;
     for (const auto &shape : reader.GetShapes()) corners += shape.mesh.indices.size();
@@ -69,7 +92,7 @@ Mesh read_obj(const std::string &path, const std::string &where) {
 
     Mesh m;
     bool missing_normals = false, missing_uvs = false;
-    std::size_t degenerate = 0;
+    std::size_t degenerate = 0, zero_normals = 0;
     const auto position = [&](int i) -> miVector {
         return {attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]};
     };
@@ -95,8 +118,15 @@ Mesh read_obj(const std::string &path, const std::string &where) {
                 const int ni = corner[k].normal_index, ti = corner[k].texcoord_index;
                 m.triangles.push_back(static_cast<std::uint32_t>(m.positions.size()));
                 m.positions.push_back(p[k]);
-                if (ni >= 0 && static_cast<std::size_t>(ni) * 3 + 2 < attrib.normals.size()) {
-                    m.normals.push_back({attrib.normals[3 * ni], attrib.normals[3 * ni + 1], attrib.normals[3 * ni + 2]});
+                const bool given = ni >= 0 && static_cast<std::size_t>(ni) * 3 + 2 < attrib.normals.size();
+                const miVector normal =
+                    given ? miVector{attrib.normals[3 * ni], attrib.normals[3 * ni + 1], attrib.normals[3 * ni + 2]}
+                          : face_normal;
+                if (given && usable_normal(normal)) {
+                    m.normals.push_back(normal);
+                } else if (given) {
+                    ++zero_normals;
+                    m.normals.push_back(face_normal);
                 } else {
                     missing_normals = true;
                     m.normals.push_back(face_normal);
@@ -131,6 +161,9 @@ Mesh read_obj(const std::string &path, const std::string &where) {
     if (missing_uvs)
         std::fprintf(stderr, "warning: %s: \"%s\" lacks texture coordinates: projected on x-y\n", where.c_str(),
                      path.c_str());
+    if (zero_normals)
+        std::fprintf(stderr, "warning: %s: \"%s\": %zu corners with a normal of zero length: the face's normal used\n",
+                     where.c_str(), path.c_str(), zero_normals);
     if (degenerate)
         std::fprintf(stderr, "warning: %s: \"%s\": %zu degenerate triangles skipped\n", where.c_str(), path.c_str(),
                      degenerate);

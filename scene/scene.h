@@ -1,7 +1,7 @@
 // A scene as plain records: the camera, the objects (primitives and meshes),
 // the instances that place them, the materials (loaded shader networks), the
 // lights and the background. The file format is documented in
-// stand_in_host/scene-format.md; read_scene() turns a file into these records
+// docs/scene-format.md; read_scene() turns a file into these records
 // or throws SceneError, and nothing after reading looks at the JSON again.
 #pragma once
 
@@ -59,7 +59,7 @@ struct Mesh {
 //   disc    radius r about the origin in z = 0 facing +z; uv = ((x / r + 1) / 2, (y / r + 1) / 2)
 //   sphere  radius r about the origin; u the longitude about +y, v from the south pole (0) to the north (1)
 //   box     the box [-s/2, s/2] per axis; each face its own [0, 1] square of uv
-//   mesh    triangles from an OBJ file
+//   mesh    triangles from an OBJ or glTF file
 struct Object {
     enum class Shape { plane, disc, sphere, box, mesh };
     std::string name;
@@ -94,8 +94,17 @@ struct Light {
     float intensity = 1;
 };
 
+// A file a scene was read from: what it is for ("scene file", "object
+// \"head\"", "material \"ring\"") and its path.
+struct SourceFile {
+    std::string role, path;
+};
+
 struct Scene {
     std::string file;
+    // The files read, in the order read: the scene file, then each mesh and
+    // image map (a material's plug-ins and declarations are its network's).
+    std::vector<SourceFile> sources;
     Camera camera;
     std::vector<Object> objects;
     std::vector<Material> materials;

@@ -10,10 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scene/gltf_mesh.h"
 #include "scene/obj_mesh.h"
 #include "scene/primitives.h"
 #include "scene/scene.h"
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/number_bounds.h"
 
 namespace vek::scene {
 
@@ -71,6 +73,19 @@ miColor color(const json &entry, const char *field, miColor fallback, const At &
     for (std::size_t i = 0; ok && i < v.size(); ++i) ok = v[i].is_number() && std::isfinite(v[i].get<double>());
     if (!ok) at.fail(field, "must be a colour, a list of 3 or 4 numbers, got " + shown(v));
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+}
+
+// Refuses a field unless its numbers, as the floats they are stored in, lie
+// within their bounds (stand_in_host/number_bounds.h).
+template <typename Value>
+void check_bounds(const Value &value, const host::NumberBounds &bounds, const char *field, const At &at) {
+    const std::string problem = host::bounds_problem(value, bounds);
+    if (!problem.empty()) at.fail(field, problem);
+}
+
+void check_direction(const miVector &value, const char *field, const At &at) {
+    const std::string problem = host::direction_problem(value);
+    if (!problem.empty()) at.fail(field, problem);
 }
 
 std::string text(const json &entry, const char *field, const At &at) {
@@ -140,7 +155,9 @@ public:
         }
         lights(doc, top);
         s_.background = color(doc, "background", s_.background, top);
+        check_bounds(s_.background, host::radiance_bounds, "background", top);
         s_.ambient = color(doc, "ambient", s_.ambient, top);
+        check_bounds(s_.ambient, host::radiance_bounds, "ambient", top);
     }
 
 private:
@@ -153,11 +170,16 @@ private:
         else if (type == "orthographic") cam.projection = Camera::Projection::orthographic;
         else at.fail("type", "must be \"perspective\" or \"orthographic\", got \"" + type + "\"");
         cam.position = vector3(c, "position", cam.position, at);
+        check_bounds(cam.position, host::coordinate_bounds, "position", at);
         cam.look_at = vector3(c, "look_at", cam.look_at, at);
+        check_bounds(cam.look_at, host::coordinate_bounds, "look_at", at);
         cam.up = vector3(c, "up", cam.up, at);
+        check_direction(cam.up, "up", at);
         cam.fov_degrees = positive(c, "fov", cam.fov_degrees, at);
+        check_bounds(cam.fov_degrees, host::fov_bounds, "fov", at);
         if (!(cam.fov_degrees < 180)) at.fail("fov", "must be below 180 degrees");
         cam.width = positive(c, "width", cam.width, at);
+        check_bounds(cam.width, host::size_bounds, "width", at);
         const double d[3] = {double(cam.look_at.x) - cam.position.x, double(cam.look_at.y) - cam.position.y,
                              double(cam.look_at.z) - cam.position.z};
         const double u[3] = {cam.up.x, cam.up.y, cam.up.z};
@@ -183,18 +205,22 @@ private:
             only_keys(entry, {"type", "radius"}, at);
             o.shape = type == "disc" ? Object::Shape::disc : Object::Shape::sphere;
             o.radius = positive(entry, "radius", 1, at);
+            check_bounds(o.radius, host::size_bounds, "radius", at);
         } else if (type == "box") {
             only_keys(entry, {"type", "size"}, at);
             o.shape = Object::Shape::box;
             o.size = vector3(entry, "size", o.size, at);
             if (!(o.size.x > 0 && o.size.y > 0 && o.size.z > 0)) at.fail("size", "must be greater than 0 on every axis");
+            check_bounds(o.size, host::size_bounds, "size", at);
             o.mesh = box_mesh(o.size);
         } else if (type == "mesh") {
             only_keys(entry, {"type", "file"}, at);
             o.shape = Object::Shape::mesh;
             const std::string folder = std::filesystem::path(s_.file).parent_path().string();
             const std::string where = at.file + ": " + at.entry + ": field \"file\"";
-            o.mesh = read_obj(confined_path(folder, text(entry, "file", at), where), where);
+            const std::string path = confined_path(folder, text(entry, "file", at), where);
+            o.mesh = is_gltf_path(path) ? read_gltf(path, where) : read_obj(path, where);
+            s_.sources.push_back({at.entry, path});
         } else {
             at.fail("type", "must be plane, disc, sphere, box or mesh, got \"" + type + "\"");
         }
@@ -220,8 +246,13 @@ private:
         host::Instance placement;
         placement.name = name;
         placement.tag = static_cast<miTag>(s_.placements.size() + 1);
-        host::matrix_from_trs(placement.local_to_world, vector3(entry, "translate", {0, 0, 0}, at),
-                              vector3(entry, "rotate", {0, 0, 0}, at), vector3(entry, "scale", {1, 1, 1}, at));
+        const miVector translate = vector3(entry, "translate", {0, 0, 0}, at);
+        check_bounds(translate, host::coordinate_bounds, "translate", at);
+        const miVector rotate = vector3(entry, "rotate", {0, 0, 0}, at);
+        check_bounds(rotate, host::angle_bounds, "rotate", at);
+        const miVector scale = vector3(entry, "scale", {1, 1, 1}, at);
+        check_bounds(scale, host::scale_bounds, "scale", at);
+        host::matrix_from_trs(placement.local_to_world, translate, rotate, scale);
         if (!host::matrix_invert(placement.world_to_local, placement.local_to_world))
             at.fail("scale", "makes the instance's matrix singular");
         s_.instances.push_back(i);
@@ -239,6 +270,7 @@ private:
             Material m;
             m.name = name;
             m.texture = std::make_shared<const TextureMap>(read_texture_map(path, where));
+            s_.sources.push_back({at.entry, path});
             s_.materials.push_back(std::move(m));
             return;
         }
@@ -276,18 +308,20 @@ private:
                 only_keys(entry, {"type", "direction", "color", "intensity"}, at);
                 l.kind = Light::Kind::distant;
                 l.direction = vector3(entry, "direction", l.direction, at);
-                const miVector &d = l.direction;
-                if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0)) at.fail("direction", "must not be zero");
+                check_direction(l.direction, "direction", at);
             } else if (type == "point") {
                 only_keys(entry, {"type", "position", "color", "intensity"}, at);
                 l.kind = Light::Kind::point;
                 l.position = vector3(entry, "position", l.position, at);
+                check_bounds(l.position, host::coordinate_bounds, "position", at);
             } else {
                 at.fail("type", "must be \"distant\" or \"point\", got \"" + type + "\"");
             }
             l.color = color(entry, "color", l.color, at);
+            check_bounds(l.color, host::radiance_bounds, "color", at);
             l.intensity = number(entry, "intensity", l.intensity, at);
             if (l.intensity < 0) at.fail("intensity", "must not be negative");
+            check_bounds(l.intensity, host::intensity_bounds, "intensity", at);
             s_.lights.push_back(l);
         }
     }
@@ -296,6 +330,15 @@ private:
     const ReadOptions &options_;
     std::map<std::string, int> object_index_;
 };
+
+// The swatch's rect as the plane and the camera the scene makes of it: within
+// bounds, and the right way round (a camera cannot see a mirrored width).
+void check_swatch_rect(const double (&rect)[4], const At &top) {
+    const std::string problem = host::rect_problem(rect);
+    if (!problem.empty()) top.fail("\"swatch\": " + problem);
+    if (!(rect[0] < rect[2] && rect[1] < rect[3]))
+        top.fail("\"swatch\": \"rect\" must have x0 < x1 and y0 < y1 to be rendered as a scene");
+}
 
 // A network file as a scene: its swatch (the "swatch" key's rect) becomes a
 // plane instance seen from above by an orthographic camera, the network its
@@ -312,6 +355,7 @@ json swatch_scene(const json &network, const At &top) {
         if (!ok) top.fail("\"swatch\": \"rect\" must be [x0, y0, x1, y1]");
         for (int i = 0; i < 4; ++i) rect[i] = r[i].get<double>();
     }
+    check_swatch_rect(rect, top);
     const double cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
     const double hx = (rect[2] - rect[0]) / 2, hy = (rect[3] - rect[1]) / 2;
     json scene = json::object();
@@ -353,7 +397,9 @@ Scene read_scene(const std::string &path, const ReadOptions &options) {
     std::stringstream source;
     source << in.rdbuf();
     if (!in) throw SceneError(path + ": cannot be read");
-    return read_scene_text(source.str(), path, options);
+    Scene scene = read_scene_text(source.str(), path, options);
+    scene.sources.insert(scene.sources.begin(), {"scene file", path});
+    return scene;
 }
 
 }  // namespace vek::scene

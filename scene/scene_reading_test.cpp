@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "scene/obj_mesh.h"
 #include "scene/scene.h"
@@ -131,6 +132,22 @@ TEST_F(SceneFiles, ObjMeshesKeepTheirAttributesOrGetThemGenerated) {
     }
 }
 
+// A normal of zero length gives no direction to shade by: the face's own
+// normal takes its place, with a warning; a normal given stays as it is.
+TEST_F(SceneFiles, ObjNormalsOfZeroLengthAreTheFacesNormal) {
+    write("meshes/zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nvn 0 0.5 0.5\nf 1//1 2//2 3//1\n");
+    ::testing::internal::CaptureStderr();
+    const Scene s = read(R"({"objects": {"m": {"type": "mesh", "file": "meshes/zero.obj"}}})");
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    const Mesh &m = s.objects[0].mesh;
+    ASSERT_EQ(m.normals.size(), 3u);
+    for (int k : {0, 2}) EXPECT_EQ(m.normals[k].z, 1.0f) << k;
+    EXPECT_EQ(m.normals[1].y, 0.5f);
+    EXPECT_NE(warning.find("zero.obj\": 2 corners with a normal of zero length: the face's normal used"),
+              std::string::npos)
+        << warning;
+}
+
 // A network file of the swatch renderer where a scene is expected: its rect
 // becomes a plane seen from straight above, its instances locators after it.
 TEST_F(SceneFiles, NetworkFileIsASwatchScene) {
@@ -151,9 +168,91 @@ TEST_F(SceneFiles, NetworkFileIsASwatchScene) {
     EXPECT_EQ(s.materials[0].network->instance_tag("ref"), 2u);
 }
 
+// Every number of the format against its bounds, as the float it is stored
+// in: too large for a float, beyond the bound, vanishing; and the bound itself
+// is taken. One entry of each kind, each field changed on its own.
+TEST_F(SceneFiles, EveryNumberIsHeldToItsBounds) {
+    const nlohmann::json base = nlohmann::json::parse(R"({
+      "camera": { "position": [0, 0, 5], "look_at": [0, 0, 0], "up": [0, 1, 0], "fov": 40, "width": 2 },
+      "objects": { "s": { "type": "sphere", "radius": 1 }, "d": { "type": "disc", "radius": 1 },
+                   "b": { "type": "box", "size": [1, 1, 1] } },
+      "materials": { "m": { "nodes": { "g": { "shader": "Vek_Grid_MultiOut" } }, "output": "g.color" } },
+      "instances": { "i": { "object": "s", "material": "m", "translate": [0, 0, 0], "rotate": [0, 0, 0],
+                            "scale": [1, 1, 1] } },
+      "lights": [ { "type": "distant", "direction": [0, -1, 0], "color": [1, 1, 1], "intensity": 1 },
+                  { "type": "point", "position": [0, 2, 0], "color": [1, 1, 1], "intensity": 1 } ],
+      "background": [0, 0, 0, 1], "ambient": [0.1, 0.1, 0.1] })");
+    struct Case {
+        const char *pointer;  // the number changed
+        std::vector<double> refused;
+        double taken;  // at the bound
+        const char *entry_and_field;
+    } cases[] = {
+        {"/camera/position/0", {1e39, 1.5e6}, -1e6, "camera: field \"position\""},
+        {"/camera/look_at/2", {-1e39, 2e6}, 1e6, "camera: field \"look_at\""},
+        {"/camera/up/0", {1e39, -2e6}, 1e6, "camera: field \"up\""},
+        {"/camera/up/1", {}, 1e-5, "camera: field \"up\""},
+        {"/camera/fov", {1e39, 1e-39, 5e-4}, 1e-3, "camera: field \"fov\""},
+        {"/camera/width", {1e39, 1e-39, 2e5, 5e-6}, 1e5, "camera: field \"width\""},
+        {"/objects/s/radius", {1e39, 1e-39, 2e5}, 1e5, "object \"s\": field \"radius\""},
+        {"/objects/d/radius", {1e-39, 5e-6}, 1e-5, "object \"d\": field \"radius\""},
+        {"/objects/b/size/2", {1e39, 1e-39, 2e5}, 1e-5, "object \"b\": field \"size\""},
+        {"/instances/i/translate/0", {1e39, -1.5e6}, 1e6, "instance \"i\": field \"translate\""},
+        {"/instances/i/rotate/1", {1e39, 2e7}, -1e7, "instance \"i\": field \"rotate\""},
+        {"/instances/i/scale/0", {1e39, 1e-39, -1e-39, 2e5, -5e-6}, -1e-5, "instance \"i\": field \"scale\""},
+        {"/instances/i/scale/2", {}, 1e5, "instance \"i\": field \"scale\""},
+        {"/lights/0/direction/0", {1e39, 2e6}, 1e6, "light 0: field \"direction\""},
+        {"/lights/1/position/1", {-1e39, 2e6}, 1e6, "light 1: field \"position\""},
+        {"/lights/0/color/0", {1e39, 2e15}, -1e15, "light 0: field \"color\""},
+        {"/lights/1/intensity", {1e39, 2e15}, 1e15, "light 1: field \"intensity\""},
+        {"/background/3", {1e39, -2e15}, 1e15, "field \"background\""},
+        {"/ambient/1", {-1e39, 2e15}, 1e15, "field \"ambient\""},
+    };
+    for (const Case &c : cases) {
+        nlohmann::json scene = base;
+        scene[nlohmann::json::json_pointer(c.pointer)] = c.taken;
+        EXPECT_NO_THROW(read(scene.dump())) << c.pointer << " = " << c.taken;
+        for (double value : c.refused) {
+            scene[nlohmann::json::json_pointer(c.pointer)] = value;
+            const std::string path = write("scene.json", scene.dump());
+            try {
+                read_scene(path, options());
+                ADD_FAILURE() << "accepted " << c.pointer << " = " << value;
+            } catch (const SceneError &e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind(path + ": " + c.entry_and_field + ": must", 0), 0u)
+                    << c.pointer << " = " << value << "\n  gave: " << message;
+            }
+        }
+    }
+    // A direction too short to give one; a rect that vanishes or mirrors.
+    const std::pair<std::string, std::string> shapes[] = {
+        {R"({"camera": {"up": [1e-6, 0, 0], "look_at": [0, 1, 5]}})", "camera: field \"up\": must not be zero"},
+        {R"({"lights": [{"type": "distant", "direction": [0, -1e-39, 0]}]})", "light 0: field \"direction\": must not be zero"},
+        {R"({"swatch": {"rect": [0, 0, 1e-39, 1e-39]}, "nodes": {"g": {"shader": "Vek_Grid_MultiOut"}}})",
+         "\"swatch\": \"rect\": its width and height must be numbers from 1e-4 to 1e5"},
+        {R"({"swatch": {"rect": [0, 0, 1e39, 1]}, "nodes": {"g": {"shader": "Vek_Grid_MultiOut"}}})",
+         "\"swatch\": \"rect\" must be numbers from -1e6 to 1e6, got [0, 0, inf, 1] (too large for a float)"},
+        {R"({"swatch": {"rect": [0, 1, 1, 0]}, "nodes": {"g": {"shader": "Vek_Grid_MultiOut"}}})",
+         "\"swatch\": \"rect\" must have x0 < x1 and y0 < y1"},
+    };
+    for (const auto &[text, expected] : shapes) {
+        const std::string path = write("scene.json", text);
+        try {
+            read_scene(path, options());
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const SceneError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": " + expected, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST_F(SceneFiles, FaultsNameFileEntryAndField) {
     write("meshes/broken.obj", "v 0 0 0\nf 1 2 3\n");
     write("meshes/line.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n");
+    write("meshes/huge.obj", "v 0 0 0\nv 1 1e39 0\nv 0 1 0\nf 1 2 3\n");
+    write("meshes/far_uv.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 2e6 0\nf 1/1 2/1 3/1\n");
+    write("meshes/huge_normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 -1e39\nf 1//1 2//1 3//1\n");
     const std::string grid = R"("materials": {"m": {"nodes": {"g": {"shader": "Vek_Grid_MultiOut"}}, "output": "g"}})";
     struct Case {
         std::string scene, expected;
@@ -177,12 +276,18 @@ TEST_F(SceneFiles, FaultsNameFileEntryAndField) {
         {R"({"objects": {"m": {"type": "mesh", "file": "missing.obj"}}})", "object \"m\": field \"file\": cannot read"},
         {R"({"objects": {"m": {"type": "mesh", "file": "meshes/broken.obj"}}})", "object \"m\": field \"file\""},
         {R"({"objects": {"m": {"type": "mesh", "file": "meshes/line.obj"}}})", "only degenerate triangles"},
+        {R"({"objects": {"m": {"type": "mesh", "file": "meshes/huge.obj"}}})",
+         "huge.obj\": v 2 must be numbers from -1e6 to 1e6, got [1, inf, 0] (too large for a float)"},
+        {R"({"objects": {"m": {"type": "mesh", "file": "meshes/far_uv.obj"}}})",
+         "far_uv.obj\": vt 1 must be numbers from -1e6 to 1e6, got [2000000, 0]"},
+        {R"({"objects": {"m": {"type": "mesh", "file": "meshes/huge_normal.obj"}}})",
+         "huge_normal.obj\": vn 1 must be numbers"},
         {R"({"objects": {"m": {"type": "mesh", "file": "../outside.obj"}}})", "outside the scene's folder"},
         {R"({"objects": {"m": {"type": "mesh", "file": "/etc/passwd"}}})", "must be relative"},
         {R"({"instances": {"i": {"object": "ghost", "material": "m"}}})", "instance \"i\": field \"object\": no object"},
         {R"({"objects": {"p": {"type": "plane"}}, "instances": {"i": {"object": "p", "material": "none"}}})",
          "instance \"i\": field \"material\": no material \"none\""},
-        {R"({"instances": {"i": {"scale": [1, 0, 1]}}})", "instance \"i\": field \"scale\": makes the instance's matrix singular"},
+        {R"({"instances": {"i": {"scale": [1, 0, 1]}}})", "instance \"i\": field \"scale\": must be numbers from 1e-5 to 1e5 in size"},
         {"{" + grid + R"(, "instances": {"i": {"rotate": [1, 2]}}})", "instance \"i\": field \"rotate\""},
         {R"({"materials": {"m": {"nodes": {"g": {"shader": "Vek_Nothing"}}, "output": "g"}}})",
          "material \"m\": node \"g\""},

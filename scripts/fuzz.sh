@@ -13,7 +13,7 @@ shift || true
 build=$root/build-fuzz
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_grid_multiout fuzz_mixer fuzz_distance fuzz_replace_alpha fuzz_network fuzz_declaration fuzz_scene)
+  targets=(fuzz_grid_multiout fuzz_mixer fuzz_distance fuzz_replace_alpha fuzz_network fuzz_declaration fuzz_scene fuzz_gltf)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON \

@@ -7,8 +7,8 @@ packages=(
   cmake g++ clang libclang-rt-14-dev make binutils python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenexr-dev libpng-dev nlohmann-json3-dev libcli11-dev libtbb-dev
-  libembree-dev libtinyobjloader-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pkg-config
-  libcpp-httplib-dev chromium
+  libembree-dev libtinyobjloader-dev libtinygltf-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pkg-config
+  libcpp-httplib-dev libssl-dev chromium libopencolorio-dev
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)

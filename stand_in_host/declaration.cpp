@@ -161,6 +161,17 @@ private:
         return v;
     }
 
+    // A number the block stores as a float, refused at its own token when the
+    // float would not be finite.
+    double float_number() {
+        const double v = number();
+        if (!std::isfinite(static_cast<float>(v))) {
+            --pos_;
+            fail("a default must be a number within a float's range (+-3.4e38)");
+        }
+        return v;
+    }
+
     // Integers are read as doubles and converted only once they are known to
     // be whole and within an int's range (the conversion is undefined otherwise).
     static bool fits_int(double v) {
@@ -184,7 +195,8 @@ private:
         }
         if (type == ValueType::tag) fail("a tag has no default");
         const int count = type == ValueType::color ? 4 : type == ValueType::vector ? 3 : 1;
-        while (static_cast<int>(v.size()) < count && peek().kind == Token::number) v.push_back(number());
+        while (static_cast<int>(v.size()) < count && peek().kind == Token::number)
+            v.push_back(type == ValueType::integer ? number() : float_number());
         if (v.empty()) fail("expected a default value");
         if (type == ValueType::color && v.size() == 3) v.push_back(1.0);
         if (static_cast<int>(v.size()) != count) fail("a " + std::string(type_name(type)) + " default needs " +

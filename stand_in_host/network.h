@@ -8,42 +8,12 @@
 // library hands each plug-in its own module handle, so nothing needs to be
 // exported from the program.
 //
-// Network file (JSON):
-//   {
-//     "instances": { "ref": { "translate": [x, y, z], "rotate": [degrees x, y, z], "scale": [x, y, z] } },
-//     "object":    { "translate": ..., "rotate": ..., "scale": ... },   // the shaded swatch (identity if absent)
-//     "nodes": {
-//       "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 2, "cell_size": [0.25, 0.25, 1] } },
-//       "mix":  { "shader": "Vek_Mixer", "params": { "color1": { "connect": "grid.color" },
-//                                                    "color2": [1, 0, 0, 1] } },
-//       "dist": { "shader": "Vek_Distance", "params": { "references": ["ref"] } }
-//     },
-//     "output": "mix"            // a node, or "node.member" of a struct result
-//   }
-// Values: scalar a number; integer a whole number; boolean true/false (or 0/1);
-// color [r, g, b] or [r, g, b, a] (alpha 1 when left out); vector [x, y, z];
-// tag the name of an instance; arrays a JSON array of such values. A value may
-// instead be { "connect": "node" } / { "connect": "node.member" }, or the
-// string "=node" / "=node.member". Parameters left out take their declared
-// defaults. Other top-level keys are left to the tools (see document()).
-//
-// A shader is named, never given by a path: letters, digits and underscores,
-// not starting with a digit (the plug-in's exports are named after it); its
-// plug-in and declaration come only from the folders of the search path.
-//
-// Limits: JSON nesting deeper than 64 levels of objects and arrays is refused
-// while parsing, and so is a chain of connections through more than 256 nodes
-// (a sample follows it one call inside another, on the stack); see
-// network_loading.h.
-//
-// Overrides "node.parameter=value": the value is read as JSON when it parses as
-// JSON (3, [1,0,0], true, "=grid.value"), otherwise as a bare string
-// (an instance name, "=grid.value"); "r g b" or "x y z" with blanks is read as a
-// list of numbers.
-//
-// A scene (camera, objects, instances, materials, lights) extends this format;
-// see scene-format.md beside this file. A material of a scene is a network
-// loaded with the scene's instances (LoadOptions::scene_instances).
+// The network file format (nodes, values, connections, instances, the
+// swatch object, overrides, spaces and bounds) is documented for users in
+// docs/network-format.md; a scene (docs/scene-format.md) extends it, and a
+// material of a scene is a network loaded with the scene's instances
+// (LoadOptions::scene_instances). Other top-level keys are left to the tools
+// (see document()).
 //
 // Spaces: the host's internal space is world space. The swatch is the object
 // being shaded (tag object_tag), placed by "object"; mi_point_to_object carries

@@ -9,6 +9,7 @@
 
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_loading.h"
+#include "stand_in_host/number_bounds.h"
 
 namespace vek::host {
 
@@ -40,6 +41,22 @@ miVector vector_of(const json &value, const Where &where, const char *what) {
     return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
 }
 
+// Refuses a placement whose numbers, as floats, would carry the instance out of
+// the world the renderers can reach, or shrink it into a singular matrix.
+void check_placement(const miVector &t, const miVector &r, const miVector &s, const Where &where) {
+    const std::pair<const char *, std::string> problems[] = {{"translate", bounds_problem(t, coordinate_bounds)},
+                                                             {"rotate", bounds_problem(r, angle_bounds)},
+                                                             {"scale", bounds_problem(s, scale_bounds)}};
+    for (const auto &[field, problem] : problems)
+        if (!problem.empty()) where.fail(std::string(field) + " " + problem);
+}
+
+// A parameter value as stored: every float finite.
+void check_finite(const float *values, std::size_t count, const Where &where) {
+    const std::string problem = bounds_problem(values, count, finite_number);
+    if (!problem.empty()) where.fail(problem);
+}
+
 // translate, rotate (degrees) and scale of an instance or of the swatch object.
 void place(Instance &instance, const json &entry, const Where &where) {
     miVector t{0, 0, 0}, r{0, 0, 0}, s{1, 1, 1};
@@ -50,6 +67,7 @@ void place(Instance &instance, const json &entry, const Where &where) {
         else if (key == "scale") s = vector_of(value, where, "scale");
         else where.fail("unknown key \"" + key + "\" (an instance has translate, rotate and scale)");
     }
+    check_placement(t, r, s, where);
     matrix_from_trs(instance.local_to_world, t, r, s);
     if (!matrix_invert(instance.world_to_local, instance.local_to_world))
         where.fail("the instance's scale makes its matrix singular");
@@ -75,6 +93,7 @@ void store_number(std::uint32_t *at, ValueType type, const json &value, const Wh
     case ValueType::scalar: {
         if (!value.is_number()) where.fail("expected a scalar (a number), got " + shown(value));
         const float f = value.get<float>();
+        check_finite(&f, 1, where);
         std::memcpy(at, &f, 4);
         return;
     }
@@ -104,10 +123,10 @@ void store_number(std::uint32_t *at, ValueType type, const json &value, const Wh
         if (!ok)
             where.fail(type == ValueType::color ? "expected a color (a list of 3 or 4 numbers), got " + shown(value)
                                                 : "expected a vector (a list of 3 numbers), got " + shown(value));
-        for (std::size_t i = 0; i < n; ++i) {
-            const float f = i < value.size() ? value[i].get<float>() : 1.0f;
-            std::memcpy(at + i, &f, 4);
-        }
+        float f[4];
+        for (std::size_t i = 0; i < n; ++i) f[i] = i < value.size() ? value[i].get<float>() : 1.0f;
+        check_finite(f, n, where);
+        std::memcpy(at, f, 4 * n);
         return;
     }
     default: break;

@@ -84,6 +84,12 @@ TEST(DeclarationParser, RejectsMalformedTextWithItsLine) {
         {"declare shader color \"X\" (integer \"a\" default 1e10) end declare",
          "an integer default must be a whole number from -2147483648 to 2147483647"},
         {"declare shader color \"X\" (integer \"a\" default -inf) end declare", "from -2147483648 to 2147483647"},
+        // Stored as floats: refused at their own token when a float cannot hold them.
+        {"declare shader color \"X\" (scalar \"a\" default 1e39) end declare",
+         "bad.mi:1: a default must be a number within a float's range (+-3.4e38), found '1e39'"},
+        {"declare shader color \"X\" (\n vector \"a\" default 0 -inf 0) end declare", "bad.mi:2: a default must be "
+         "a number within a float's range (+-3.4e38), found '-inf'"},
+        {"declare shader color \"X\" (color \"a\" default 1 1 -nan 1) end declare", "found '-nan'"},
         {"declare shader color \"X\" () version 1e10 end declare", "bad.mi:1: the version must be a whole number"},
         {"declare shader color \"X\" () version 2.5 end declare", "the version must be a whole number"},
         {"declare shader color \"X\" (boolean \"a\" default maybe) end declare", "expected on or off"},

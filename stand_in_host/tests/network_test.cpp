@@ -284,7 +284,7 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
         {"instance key", R"({"instances": {"r": {"move": [1, 2, 3]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
          "", "instance \"r\"", "unknown key \"move\""},
         {"singular", R"({"instances": {"r": {"scale": [0, 1, 1]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
-         "", "instance \"r\"", "singular"},
+         "", "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size"},
     };
     for (const auto &f : faults) {
         SCOPED_TRACE(f.title);
@@ -299,6 +299,50 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
             EXPECT_EQ(std::string(e.what()).rfind("test.json", 0), 0u) << e.what();
         }
     }
+}
+
+// Every number a network gives, as the float it is stored in: a parameter's
+// value finite (given or overridden), an instance's placement
+// within the bounds that keep it in the renderers' world.
+TEST(Network, EveryNumberIsHeldToItsBounds) {
+    const std::string grid = R"({"nodes": {"g": {"shader": "Vek_Grid_MultiOut", "params": )";
+    const std::string mixer = R"("nodes": {"m": {"shader": "Vek_Mixer"}}})";
+    const Fault faults[] = {
+        {"scalar", grid + R"({"bias": 1e39}}}})", {}, "g", "bias", "must be a number within a float's range"},
+        {"negative scalar", grid + R"({"gain": -3.5e38}}}})", {}, "g", "gain", "got -inf (too large for a float)"},
+        {"vector", grid + R"({"cell_size": [1, 1e39, 1]}}}})", {}, "g", "cell_size", "got [1, inf, 1]"},
+        {"color", grid + R"({"pattern_color": [1, 1, 1, -1e300]}}}})", {}, "g", "pattern_color", "got [1, 1, 1, -inf]"},
+        {"override", grid + "{}}}}", {"g.bias=1e39"}, "g", "bias", "within a float's range"},
+        {"override list", grid + "{}}}}", {"g.line_width=1 2e39 3"}, "g", "line_width", "got [1, inf, 3]"},
+        {"translate", R"({"instances": {"r": {"translate": [1e39, 0, 0]}}, )" + mixer, {}, "", "instance \"r\"",
+         "translate must be numbers from -1e6 to 1e6, got [inf, 0, 0]"},
+        {"translate beyond", R"({"instances": {"r": {"translate": [0, -2e6, 0]}}, )" + mixer, {}, "",
+         "instance \"r\"", "translate must be numbers from -1e6 to 1e6"},
+        {"rotate", R"({"instances": {"r": {"rotate": [0, 0, 3e7]}}, )" + mixer, {}, "", "instance \"r\"",
+         "rotate must be numbers from -1e7 to 1e7 degrees"},
+        {"scale vanishing", R"({"instances": {"r": {"scale": [1, 1e-39, 1]}}, )" + mixer, {}, "",
+         "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size (either sign)"},
+        {"scale overflowing", R"({"instances": {"r": {"scale": [-1e39, 1, 1]}}, )" + mixer, {}, "",
+         "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size"},
+        {"object", R"({"object": {"translate": [0, 0, 1e39]}, )" + mixer, {}, "", "object",
+         "translate must be numbers from -1e6 to 1e6"},
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.title);
+        try {
+            load(f.text, f.overrides);
+            ADD_FAILURE() << "loaded";
+        } catch (const NetworkError &e) {
+            EXPECT_EQ(e.node, f.node);
+            EXPECT_EQ(e.parameter, f.parameter);
+            EXPECT_NE(e.problem.find(f.message), std::string::npos) << e.what();
+        }
+    }
+    // At the bounds: loaded, and the values kept.
+    const auto net = load(R"({"instances": {"r": {"translate": [1e6, -1e6, 0], "rotate": [1e7, 0, 0],
+                                                 "scale": [1e5, -1e-5, 1]}},
+                              "nodes": {"g": {"shader": "Vek_Grid_MultiOut", "params": {"bias": 3.4e38}}}})");
+    EXPECT_EQ(net->instance(net->instance_tag("r"))->local_to_world[12], 1e6f);
 }
 
 // The output may be one member of a struct result: its channels are named as

@@ -3,6 +3,7 @@
 // one map per UDIM tile.
 #include "tools/bake/bake_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace {
 
 struct BakeOptions {
     std::string scene_file, output, size = "1024x1024", instance, material, network;
+    std::string padding;  // texels, "fill", or "" for the default of the format
     BakeSettings settings;
     MapFormat format;
     std::string exr_compression = "none";
@@ -41,10 +43,67 @@ int pick_instance(const scene::Scene &scene, const std::string &name) {
     return bake_instance(scene, scene.instances[found].name);
 }
 
+// --padding as given: a number of texels or "fill"; when not given, maps
+// with mip-map levels are filled and the others padded by the default.
+int padding_of(const std::string &text, bool mipmaps) {
+    if (text.empty()) return mipmaps ? fill_padding : default_padding;
+    if (text == "fill") return fill_padding;
+    int texels = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), texels);
+    if (fault != std::errc() || end != text.data() + text.size())
+        throw BakeError("--padding must be a number of texels or fill, got \"" + text + "\"");
+    return texels;
+}
+
+// Tiles whose overlaps are told one by one; the rest are summed up.
+constexpr std::size_t overlap_tiles_told = 8;
+
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Where a tile's layout overlaps itself, for a user to find the shells laid
+// over each other: the texels and the texture coordinates around the
+// overlapped texels, and the first pairs of triangles found overlapping.
+std::string overlap_text(const BakedTile &tile, int width, int height) {
+    const Overlaps &o = tile.overlaps;
+    const int column = (tile.udim - udim_first) % udim_columns, row = (tile.udim - udim_first) / udim_columns;
+    std::string text = "tile " + std::to_string(tile.udim) + ": " + std::to_string(o.texels) +
+                       " texels written more than once, within texels x " + std::to_string(o.x0) + " to " +
+                       std::to_string(o.x1 - 1) + ", y " + std::to_string(o.y0) + " to " + std::to_string(o.y1 - 1) +
+                       " (u " + number_text(column + double(o.x0) / width) + " to " +
+                       number_text(column + double(o.x1) / width) + ", v " +
+                       number_text(row + 1 - double(o.y1) / height) + " to " +
+                       number_text(row + 1 - double(o.y0) / height) + ")";
+    for (std::size_t k = 0; k < o.pairs.size(); ++k)
+        text += (k == 0 ? "; triangles " : ", ") + std::to_string(o.pairs[k].first) + " and " +
+                std::to_string(o.pairs[k].second);
+    return text + (o.pairs.empty() ? "" : " among them");
+}
+
+void warn_of_overlaps(const std::string &instance, const BakeResult &result, const BakeSettings &settings) {
+    std::size_t told = 0, untold_texels = 0, untold_tiles = 0;
+    for (const BakedTile &tile : result.tiles) {
+        if (tile.overlaps.texels == 0) continue;
+        if (told++ < overlap_tiles_told) {
+            std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap in %s\n",
+                         instance.c_str(), overlap_text(tile, settings.width, settings.height).c_str());
+        } else {
+            untold_texels += tile.overlaps.texels, ++untold_tiles;
+        }
+    }
+    if (untold_tiles > 0)
+        std::fprintf(stderr, "vek bake: warning: instance \"%s\": and in %zu more tiles, %zu texels\n",
+                     instance.c_str(), untold_tiles, untold_texels);
+}
+
 int run_bake(const BakeOptions &o) {
     BakeSettings settings = o.settings;
     if (!cli::parse_size(o.size, settings.width, settings.height))
         throw BakeError("--size must be WxH, e.g. 1024x1024, got \"" + o.size + "\"");
+    settings.padding = padding_of(o.padding, o.format.mipmaps);
     check_settings(settings);
     MapFormat format = o.format;
     format.compression = swatch::exr_compression_by_name(o.exr_compression);
@@ -86,9 +145,7 @@ int run_bake(const BakeOptions &o) {
     }
     settings.progress = !o.quiet;
     const BakeResult result = bake(scene, instance, *network, settings);
-    if (result.overlapped > 0)
-        std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap: %zu texels written more than once\n",
-                     instance_name.c_str(), result.overlapped);
+    warn_of_overlaps(instance_name, result, settings);
     std::vector<TileMap> maps;
     for (const BakedTile &tile : result.tiles) maps.push_back({tile.udim, &tile.image});
     write_tile_maps(o.output, maps, format);
@@ -105,7 +162,9 @@ void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     app->footer(
         "Every texel is the mean of N x N samples of the surface whose texture coordinates fall in it, shaded as "
         "the scene renderer shades a hit. Texels no triangle covers take their nearest covered neighbour's value "
-        "over --padding texels; the \"coverage\" channel is 1 on covered texels, 0 elsewhere. Texture coordinates "
+        "over --padding texels, or all of them with --padding fill (the default with --mipmaps, so that the smaller "
+        "levels keep the charts' colours at the seams); texels farther than a finite padding are 0 in every channel, "
+        "transparent black. The \"coverage\" channel is 1 on covered texels, 0 elsewhere. Texture coordinates "
         "beyond 0..1 lie in UDIM tiles (1001 + floor(u) + 10 floor(v)): a layout over several tiles needs <UDIM> in "
         "the output's name, one file per tile. EXR: float, every channel. PNG: each layer a file, "
         "<stem>.coverage.png the coverage.");
@@ -117,8 +176,10 @@ void add_bake_command(CLI::App &vek, cli::Outcome &outcome) {
     app->add_option("--network", o->network, "A network file to bake, seeing the scene's instances");
     app->add_option("--size", o->size, "Map size WxH (default 1024x1024)");
     app->add_option("--samples", o->settings.samples, "Samples per texel along each axis (default 1)");
-    app->add_option("--padding", o->settings.padding,
-                    "Texels of padding around each chart (default " + std::to_string(default_padding) + ")");
+    app->add_option("--padding", o->padding,
+                    "Texels of padding around each chart (0 to " + std::to_string(max_padding) +
+                        "), or fill: every empty texel (default " + std::to_string(default_padding) +
+                        "; fill with --mipmaps)");
     app->add_flag("--tiled", o->format.tiled, "EXR: tiled (" + std::to_string(exr_tile_side) + " x " +
                                                    std::to_string(exr_tile_side) + ") instead of scanlines");
     app->add_flag("--mipmaps", o->format.mipmaps, "EXR: tiled, with OpenEXR's mip-map levels");

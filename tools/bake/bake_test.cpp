@@ -251,7 +251,7 @@ TEST(TexelRaster, SliverMissingEverySampleStillCoversItsTexels) {
                 EXPECT_LE(s.b1 + s.b2, 1 + 1e-12);
             }
         }
-    EXPECT_EQ(bin.overlapped, 0);
+    EXPECT_EQ(bin.overlaps.texels, 0u);
 }
 
 TEST(TexelRaster, SharedEdgesBelongToOneTriangleAndOverlapsAreCounted) {
@@ -260,13 +260,31 @@ TEST(TexelRaster, SharedEdgesBelongToOneTriangleAndOverlapsAreCounted) {
     const UdimTile split = tile_of({{0, 0, 4, 0, 4, 4}, {0, 0, 4, 4, 0, 4}});
     BinSamples bin;
     TileRaster(split, 4, 4, 1).rasterise(0, bin);
-    EXPECT_EQ(bin.overlapped, 0);
+    EXPECT_EQ(bin.overlaps.texels, 0u);
     for (std::int32_t first : bin.first) EXPECT_GE(first, 0);
 
-    // The same square twice over, and a third triangle over half of it.
-    const UdimTile doubled = tile_of({{0, 0, 4, 0, 4, 4}, {0, 0, 4, 4, 0, 4}, {0, 0, 4, 0, 4, 4}});
-    TileRaster(doubled, 4, 4, 1).rasterise(0, bin);
-    EXPECT_EQ(bin.overlapped, 10);  // the 6 texels on the doubled side of the diagonal and the 4 on it
+    // On an 8 x 8 map: the square split, a third triangle over half of it,
+    // and apart from them a smaller triangle laid twice.
+    const UdimTile doubled = tile_of({{0, 0, 4, 0, 4, 4}, {0, 0, 4, 4, 0, 4}, {0, 0, 4, 0, 4, 4},
+                                      {5, 5, 8, 5, 8, 8}, {5, 5, 8, 5, 8, 8}});
+    TileRaster(doubled, 8, 8, 1).rasterise(0, bin);
+    // In the square the 6 texels on the doubled side of the diagonal and the
+    // 4 on it; in the smaller one 3 and 3 likewise.
+    EXPECT_EQ(bin.overlaps.texels, 16u);
+    EXPECT_EQ((std::array<int, 4>{bin.overlaps.x0, bin.overlaps.y0, bin.overlaps.x1, bin.overlaps.y1}),
+              (std::array<int, 4>{0, 0, 8, 8}));
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(bin.overlaps.pairs, (Pairs{{0, 2}, {3, 4}}));
+
+    // Reports added up keep the bounds around both and the first pairs.
+    Overlaps other;
+    for (const auto &p : Pairs{{7, 9}, {1, 5}, {3, 4}, {0, 2}, {2, 0}}) other.add_pair(p.first, p.second);
+    other.add_texel(10, 12);
+    Overlaps sum = bin.overlaps;
+    sum.add(other);
+    EXPECT_EQ(sum.texels, 17u);
+    EXPECT_EQ((std::array<int, 4>{sum.x0, sum.y0, sum.x1, sum.y1}), (std::array<int, 4>{0, 0, 11, 13}));
+    EXPECT_EQ(sum.pairs, (Pairs{{0, 2}, {1, 5}, {3, 4}}));
 }
 
 TEST(EdgePadding, NearestCoveredTexelRingByRing) {
@@ -285,6 +303,23 @@ TEST(EdgePadding, NearestCoveredTexelRingByRing) {
     // The middle column is two steps from both: the left neighbour comes first.
     pad_edges(image, 1, 2);
     for (int y = 0; y < 3; ++y) EXPECT_EQ(image.at(2, y)[0], 1.0f);
+
+    // Far apart on a wide map: a finite padding leaves transparent black
+    // between them, fill reaches every texel from the nearer one.
+    swatch::Image wide(41, 5, {"value", "coverage"});
+    wide.at(0, 2)[0] = 1, wide.at(0, 2)[1] = 1;
+    wide.at(40, 2)[0] = 2, wide.at(40, 2)[1] = 1;
+    for (const int padding : {0, 8, 19, fill_padding}) {
+        swatch::Image padded = wide;
+        pad_edges(padded, 1, padding);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 41; ++x) {
+                // Steps to each covered texel; on a tie the left one wins.
+                const int left = std::max(x, std::abs(y - 2)), right = std::max(40 - x, std::abs(y - 2));
+                const float want = left <= std::min(right, padding) ? 1.0f : right <= padding ? 2.0f : 0.0f;
+                ASSERT_EQ(padded.at(x, y)[0], want) << "padding " << padding << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST(TextureLayout, UdimTilesAndTheirNames) {

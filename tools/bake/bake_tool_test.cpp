@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ImfFrameBuffer.h>
+#include <ImfTiledInputFile.h>
+
 #include "tests/support/tool_run.h"
 #include "tools/swatch/image.h"
 
@@ -125,13 +128,107 @@ TEST(BakeTool, TheLastTileReachesItsEdges) {
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch() / "maps"), fs::directory_iterator()), 1);
 }
 
-TEST(BakeTool, OverlappingLayoutWarnsWithTheCount) {
+// The warning says where: the tile, the texels and texture coordinates
+// around the overlap, and the first pairs of triangles laid over each other.
+TEST(BakeTool, OverlappingLayoutWarnsWhere) {
     write_meshes();
-    const vek::testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
+    // Every face of the box on the whole square.
+    vek::testing::ToolRun r = bake("good.json --instance c -o crate.exr --size 8x4 -q");
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("instance \"c\": its texture coordinates overlap: 32 texels written more than once"),
+    EXPECT_NE(r.out.find("vek bake: warning: instance \"c\": its texture coordinates overlap in tile 1001: 32 texels "
+                         "written more than once, within texels x 0 to 7, y 0 to 3 (u 0 to 1, v 0 to 1); "
+                         "triangles 0 and 2, 1 and 3 among them"),
               std::string::npos)
         << r.out;
+
+    // A shell of two triangles laid over the corner of another in tile
+    // 1002, and tile 1001 clean.
+    write_file("folded.obj", R"(v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+vt 0.1 0.1
+vt 0.9 0.1
+vt 0.9 0.9
+vt 0.1 0.9
+vt 1.0 0.0
+vt 1.5 0.0
+vt 1.5 0.5
+vt 1.0 0.5
+vt 1.25 0.0
+vt 1.75 0.0
+vt 1.75 0.25
+vt 1.25 0.25
+f 1/1 2/2 3/3 4/4
+f 1/5 2/6 3/7 4/8
+f 1/9 2/10 3/11 4/12
+)");
+    write_file("folded.json", std::string(R"({ "objects": { "folded": { "type": "mesh", "file": "folded.obj" } },
+      "materials": { "m": )") + grid + R"( }, "instances": { "f": { "object": "folded", "material": "m" } } })");
+    r = bake("folded.json -o 'f.<UDIM>.exr' --size 16x16 -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("vek bake: warning: instance \"f\": its texture coordinates overlap in tile 1002: 16 texels "
+                         "written more than once, within texels x 4 to 7, y 12 to 15 (u 1.25 to 1.5, v 0 to 0.25); "
+                         "triangles 2 and 4, 3 and 4, 3 and 5 among them"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("tile 1001"), std::string::npos) << r.out;
+}
+
+// One channel of one mip-map level of a tiled EXR, row by row.
+std::vector<float> mip_level(const fs::path &file, const char *channel, int level, int &width, int &height) {
+    Imf::TiledInputFile in(file.c_str());
+    width = in.levelWidth(level), height = in.levelHeight(level);
+    std::vector<float> values(std::size_t(width) * height);
+    Imf::FrameBuffer frame;
+    frame.insert(channel, Imf::Slice(Imf::FLOAT, (char *)values.data(), sizeof(float), sizeof(float) * width));
+    in.setFrameBuffer(frame);
+    in.readTiles(0, in.numXTiles(level) - 1, 0, in.numYTiles(level) - 1, level);
+    return values;
+}
+
+// A chart of one colour over part of the map. A renderer looks up a smaller
+// level over the chart through the texels whose square holds some of the
+// chart: with the map filled, they are the chart's colour; with a finite
+// padding they blend in the transparent black beyond it along its edges.
+TEST(BakeTool, MipLevelsKeepTheChartsColourAtItsSeams) {
+    write_file("chart.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.2 0.2\nvt 0.6 0.2\nvt 0.2 0.6\nf 1/1 2/2 3/3\n");
+    write_file("chart.json", R"({ "objects": { "chart": { "type": "mesh", "file": "chart.obj" } },
+      "materials": { "orange": { "nodes": { "c": { "shader": "Vek_Replace_Alpha",
+        "params": { "input_color": [0.8, 0.4, 0.2, 1] } } }, "output": "c" } },
+      "instances": { "c": { "object": "chart", "material": "orange" } } })");
+    constexpr int side = 64;
+    const struct {
+        const char *padding;
+        bool filled;
+    } cases[] = {{"", true}, {"--padding fill", true}, {"--padding 3", false}};
+    for (const auto &c : cases) {
+        fs::remove(scratch() / "chart.exr");
+        const vek::testing::ToolRun r =
+            bake("chart.json -o chart.exr --size 64x64 --mipmaps -q " + std::string(c.padding));
+        ASSERT_EQ(r.code, 0) << r.out;
+        int w = 0, h = 0;
+        const std::vector<float> covered = mip_level(scratch() / "chart.exr", "coverage", 0, w, h);
+        ASSERT_EQ(w, side);
+        for (int level = 1; level <= 6; ++level) {
+            const std::vector<float> red = mip_level(scratch() / "chart.exr", "R", level, w, h);
+            ASSERT_EQ(w, side >> level);
+            const int span = 1 << level;
+            float least = 1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    bool chart = false;
+                    for (int sy = y * span; sy < (y + 1) * span; ++sy)
+                        for (int sx = x * span; sx < (x + 1) * span; ++sx) chart |= covered[sy * side + sx] != 0;
+                    if (chart) least = std::min(least, red[y * w + x]);
+                }
+            if (c.filled) {
+                EXPECT_EQ(least, 0.8f) << c.padding << ", level " << level;
+            } else if (span > 2 * 3) {
+                EXPECT_LT(least, 0.8f) << c.padding << ", level " << level;
+            }
+        }
+    }
 }
 
 TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
@@ -155,7 +252,8 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json --instance c -o out.exr --size 20000x8", "the map size must be 1 to 16384"},
         {"good.json --instance c -o out.exr --size big", "--size must be WxH"},
         {"good.json --instance c -o out.exr --samples 17", "samples must be 1 to 16"},
-        {"good.json --instance c -o out.exr --padding -1", "padding must be 0 to 1024"},
+        {"good.json --instance c -o out.exr --padding -1", "padding must be 0 to 1024 texels, or fill"},
+        {"good.json --instance c -o out.exr --padding 8x", "--padding must be a number of texels or fill, got \"8x\""},
         {"good.json --instance c -o out.exr --exr-compression lzma", "unknown EXR compression"},
         {"scene.json --instance c -o out.exr", "material \"picture\": field \"image\": cannot read"},
         {"nowhere.json -o out.exr", "nowhere.json"},

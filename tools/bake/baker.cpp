@@ -4,8 +4,8 @@
 #include "tools/bake/baker.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -64,8 +64,8 @@ void check_settings(const BakeSettings &s) {
         throw BakeError("the map size must be 1 to " + std::to_string(max_map_side) + " texels on each side");
     if (s.samples < 1 || s.samples > max_samples)
         throw BakeError("samples must be 1 to " + std::to_string(max_samples) + " per axis");
-    if (s.padding < 0 || s.padding > max_padding)
-        throw BakeError("padding must be 0 to " + std::to_string(max_padding) + " texels");
+    if ((s.padding < 0 || s.padding > max_padding) && s.padding != fill_padding)
+        throw BakeError("padding must be 0 to " + std::to_string(max_padding) + " texels, or fill");
     if (s.threads < 0) throw BakeError("threads must not be negative");
 }
 
@@ -107,7 +107,7 @@ BakeResult bake(const scene::Scene &scene, int instance, const host::Network &ne
     int bins = 0;
     for (const UdimTile &tile : tiles) {
         // Every texel is written below, covered or not.
-        result.tiles.push_back({tile.udim, swatch::Image(settings.width, settings.height, names, swatch::Image::Unwritten{})});
+        result.tiles.push_back({tile.udim, swatch::Image(settings.width, settings.height, names, swatch::Image::Unwritten{}), {}});
         rasters.emplace_back(tile, settings.width, settings.height, settings.samples);
         first_bin.push_back(bins);
         bins += rasters.back().bins();
@@ -120,7 +120,7 @@ BakeResult bake(const scene::Scene &scene, int instance, const host::Network &ne
     });
     const float *to_world = scene.placements[instance].local_to_world;
     const double per_texel = double(settings.samples) * settings.samples;
-    std::atomic<std::size_t> overlapped{0};
+    std::mutex overlaps_lock;
     render::ProgressBar progress(settings.progress, bins, "baking");
     const auto bake_bin = [&](int global) {
         const int t = int(std::upper_bound(first_bin.begin(), first_bin.end(), global) - first_bin.begin()) - 1;
@@ -157,7 +157,10 @@ BakeResult bake(const scene::Scene &scene, int instance, const host::Network &ne
                 for (std::size_t c = 0; c < channels; ++c) pixel[c] = static_cast<float>(w.sums[c] / per_texel);
                 pixel[coverage] = 1;
             }
-        overlapped += std::size_t(w.bin.overlapped);
+        if (w.bin.overlaps.texels > 0) {
+            const std::lock_guard<std::mutex> hold(overlaps_lock);
+            result.tiles[t].overlaps.add(w.bin.overlaps);
+        }
         progress.tile_done();
     };
     tbb::task_arena arena(settings.threads > 0 ? settings.threads : tbb::task_arena::automatic);
@@ -171,7 +174,7 @@ BakeResult bake(const scene::Scene &scene, int instance, const host::Network &ne
         for (BakedTile &tile : result.tiles) pad_edges(tile.image, coverage, settings.padding);
     });
     progress.finish();
-    result.overlapped = overlapped;
+    for (const BakedTile &tile : result.tiles) result.overlapped += tile.overlaps.texels;
     return result;
 }
 

@@ -16,6 +16,8 @@
 
 #include "scene/scene.h"
 #include "stand_in_host/network.h"
+#include "tools/bake/edge_padding.h"
+#include "tools/bake/texel_raster.h"
 #include "tools/bake/texture_layout.h"
 #include "tools/swatch/image.h"
 
@@ -27,14 +29,17 @@ constexpr int max_samples = 16;  // per axis
 constexpr int max_padding = 1024;
 constexpr std::size_t max_map_bytes = 4ull << 30;  // all tiles' float maps held in memory
 // Texels of padding around each chart unless asked otherwise: enough for a
-// renderer's bilinear lookups three mip-map levels down.
+// renderer's bilinear lookups three mip-map levels down. Maps with mip-map
+// levels are filled (fill_padding) instead: each smaller level averages ever
+// wider squares, which at any finite padding reach the empty texels beyond
+// and darken the level towards transparent black along every seam.
 constexpr int default_padding = 8;
 
 struct BakeSettings {
     int width = 1024;
     int height = 1024;
     int samples = 1;  // per axis
-    int padding = default_padding;
+    int padding = default_padding;  // rings of texels padded, or fill_padding: every empty texel
     int threads = 0;  // 0: as many as the machine has
     bool progress = false;  // a progress bar on standard error once the bake runs past a second
 };
@@ -44,11 +49,12 @@ struct BakeSettings {
 struct BakedTile {
     int udim = udim_first;
     swatch::Image image;
+    Overlaps overlaps;  // where the layout has texels of this tile more than once
 };
 
 struct BakeResult {
     std::vector<BakedTile> tiles;  // by UDIM number
-    std::size_t overlapped = 0;    // texels some sample of which lies inside two triangles or more
+    std::size_t overlapped = 0;    // texels some sample of which lies inside two triangles or more, in all tiles
 };
 
 // The instance to bake by name: its index in the scene. Throws BakeError

@@ -67,6 +67,40 @@ double nearest(const UvTriangle &tri, double s, double t, double weight[3]) {
 
 }  // namespace
 
+void Overlaps::clear() {
+    texels = 0;
+    pairs.clear();
+}
+
+void Overlaps::add_texel(int x, int y) {
+    if (texels++ == 0) {
+        x0 = x, y0 = y, x1 = x + 1, y1 = y + 1;
+        return;
+    }
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+}
+
+void Overlaps::add_pair(std::uint32_t a, std::uint32_t b) {
+    const std::pair<std::uint32_t, std::uint32_t> pair{std::min(a, b), std::max(a, b)};
+    const auto at = std::lower_bound(pairs.begin(), pairs.end(), pair);
+    if (at != pairs.end() && *at == pair) return;
+    if (pairs.size() == overlap_pairs_kept && at == pairs.end()) return;
+    pairs.insert(at, pair);
+    if (pairs.size() > overlap_pairs_kept) pairs.pop_back();
+}
+
+void Overlaps::add(const Overlaps &other) {
+    if (other.texels == 0) return;
+    if (texels == 0) {
+        x0 = other.x0, y0 = other.y0, x1 = other.x1, y1 = other.y1;
+    } else {
+        x0 = std::min(x0, other.x0), y0 = std::min(y0, other.y0);
+        x1 = std::max(x1, other.x1), y1 = std::max(y1, other.y1);
+    }
+    texels += other.texels;
+    for (const auto &p : other.pairs) add_pair(p.first, p.second);
+}
+
 TileRaster::TileRaster(const UdimTile &tile, int width, int height, int samples)
     : tile_(tile), width_(width), height_(height), samples_(samples) {
     bins_x_ = (width + bin_size - 1) / bin_size;
@@ -104,7 +138,7 @@ void TileRaster::rasterise(int bin, BinSamples &out) const {
     out.x1 = std::min(width_, out.x0 + bin_size), out.y1 = std::min(height_, out.y0 + bin_size);
     out.first.assign(std::size_t(out.x1 - out.x0) * (out.y1 - out.y0), -1);
     out.samples.clear();
-    out.overlapped = 0;
+    out.overlaps.clear();
     const std::uint32_t *begin = indices_.data() + offsets_[bin], *end = indices_.data() + offsets_[bin + 1];
     if (begin == end) return;
     const int n = samples_;
@@ -128,7 +162,9 @@ void TileRaster::rasterise(int bin, BinSamples &out) const {
                         double w[3];
                         if (!inside(prepared_[i], s, t, w)) continue;
                         const double area2 = tile_.triangles[i].area2;
-                        if (containing++ == 0) sample = {i, w[1] / area2, w[2] / area2, sample.u, sample.v};
+                        if (containing == 0) sample = {i, w[1] / area2, w[2] / area2, sample.u, sample.v};
+                        if (containing++ == 1)
+                            out.overlaps.add_pair(tile_.triangles[sample.triangle].triangle, tile_.triangles[i].triangle);
                     }
                     overlapped |= containing > 1;
                     if (containing == 0) {
@@ -148,7 +184,7 @@ void TileRaster::rasterise(int bin, BinSamples &out) const {
                     }
                     out.samples.push_back(sample);
                 }
-            out.overlapped += overlapped;
+            if (overlapped) out.overlaps.add_texel(x, y);
         }
 }
 

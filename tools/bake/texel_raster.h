@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tools/bake/texture_layout.h"
@@ -24,6 +25,25 @@ namespace vek::bake {
 
 // The square of texels rasterised as one piece of work.
 constexpr int bin_size = 16;
+
+// The pairs of overlapping triangles an overlap report keeps: enough to find
+// the shells laid over each other, few enough to read.
+constexpr std::size_t overlap_pairs_kept = 3;
+
+// Where a layout overlaps itself within a map: the texels some sample of
+// which lies inside two triangles or more, the rectangle around them, and the
+// first pairs of such triangles (their indices among the mesh's triangles,
+// the lower first), in order. Adding up reports in any order gives the same.
+struct Overlaps {
+    std::size_t texels = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds of those texels, end exclusive (when texels > 0)
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+
+    void clear();
+    void add_texel(int x, int y);
+    void add_pair(std::uint32_t a, std::uint32_t b);
+    void add(const Overlaps &other);
+};
 
 // One sample: the surface point by its triangle (index among the tile's) and
 // its barycentric weights (corner 0's is 1 - b1 - b2), and the texture
@@ -41,7 +61,7 @@ struct BinSamples {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the bin's texels, end exclusive
     std::vector<std::int32_t> first;
     std::vector<TexelSample> samples;
-    int overlapped = 0;  // texels with a sample inside two triangles or more
+    Overlaps overlaps;
     std::vector<std::uint32_t> covering;  // scratch: the triangles overlapping one texel
 };
 

@@ -205,29 +205,42 @@ TEST_F(GeneratedReference, CommittedPicturesAreWhatTheGeneratorRenders) {
     }
 }
 
-// A strip whose neighbouring swatches are alike sweeps a parameter that does not show.
-TEST_F(GeneratedReference, EveryStripShowsItsParameterChanging) {
-    for (const std::string &shader : docs::documented_shaders()) {
-        for (const auto &e : fs::directory_iterator(markdown() / "img" / shader)) {
-            if (!e.is_regular_file()) continue;
-            const swatch::DecodedPng png = swatch::decode_png(e.path());
-            const int side = png.height;
-            const int count = (png.width + docs::strip_gap) / (side + docs::strip_gap);
-            const std::size_t row = static_cast<std::size_t>(png.width) * png.channels;
-            auto swatch_pixels = [&](int k) {
-                std::vector<unsigned char> out;
-                for (int y = 0; y < side; ++y) {
-                    const auto *first = &png.samples[y * row + static_cast<std::size_t>(k) * (side + docs::strip_gap) *
-                                                                  png.channels];
-                    out.insert(out.end(), first, first + static_cast<std::size_t>(side) * png.channels);
-                }
-                return out;
-            };
-            for (int k = 1; k < count; ++k)
-                EXPECT_NE(swatch_pixels(k - 1), swatch_pixels(k))
-                    << shader << "/" << e.path().filename().string() << ": swatches " << k << " and " << k + 1
-                    << " are alike";
+// Every sweep as a reader sees it: a row of pictures with each value under
+// its own picture, and no two neighbours alike (that would sweep a parameter
+// that does not show).
+TEST_F(GeneratedReference, EverySweepLabelsEachPictureAndShowsItChanging) {
+    const std::regex picture(R"(!\[[^\]]*\]\(([^)]+)\))");
+    const auto cells = [](const std::string &row) {
+        std::vector<std::string> out;
+        for (std::size_t at = 1; at < row.size();) {
+            const std::size_t bar = row.find('|', at);
+            if (bar == std::string::npos) break;
+            out.push_back(std::regex_replace(row.substr(at, bar - at), std::regex("^ +| +$"), ""));
+            at = bar + 1;
         }
+        return out;
+    };
+    for (const std::string &shader : docs::documented_shaders()) {
+        std::istringstream page(read_file(markdown() / (shader + ".md")));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(page, line);) lines.push_back(line);
+        int sweeps = 0;
+        for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+            if (lines[i].rfind("| ![", 0) != 0 || lines[i + 1].rfind("|:-:|", 0) != 0) continue;
+            ++sweeps;
+            std::vector<std::string> files;
+            for (std::sregex_iterator it(lines[i].begin(), lines[i].end(), picture), end; it != end; ++it)
+                files.push_back((*it)[1].str());
+            const std::vector<std::string> labels = cells(lines[i + 2]);
+            ASSERT_EQ(labels.size(), files.size()) << shader << ": " << lines[i] << "\n" << lines[i + 2];
+            for (std::size_t k = 0; k < labels.size(); ++k)
+                EXPECT_TRUE(labels[k].size() > 2 && labels[k].front() == '`') << shader << ": " << files[k];
+            for (std::size_t k = 1; k < files.size(); ++k)
+                EXPECT_NE(swatch::decode_png(markdown() / files[k - 1]).samples,
+                          swatch::decode_png(markdown() / files[k]).samples)
+                    << shader << ": " << files[k - 1] << " and " << files[k] << " are alike";
+        }
+        EXPECT_GT(sweeps, 0) << shader << ": no sweep found";
     }
 }
 

@@ -47,6 +47,13 @@ std::string table_row(const std::vector<std::string> &cells) {
     return out + "\n";
 }
 
+// The rule under a table's head that centres every column.
+std::string centred_rule(std::size_t columns) {
+    std::string out = "|";
+    for (std::size_t i = 0; i < columns; ++i) out += ":-:|";
+    return out + "\n";
+}
+
 std::string table_rule(std::size_t columns) {
     std::string out = "|";
     for (std::size_t i = 0; i < columns; ++i) out += "---|";
@@ -204,8 +211,9 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
     }
     md << "\n";
 
-    md << "## Parameters\n\nIn the order of the parameter block. The pictures sweep one parameter each, over the "
-          "settings named under them; everything else keeps its default.\n\n";
+    md << "## Parameters\n\nIn the order of the parameter block. The pictures sweep one parameter each, its value "
+          "under each picture and the other settings they use named below them; everything else keeps its "
+          "default.\n\n";
     md << table_row({"parameter", "type", "default", "meaningful values"}) << table_rule(4);
     for (const host::ParameterDecl &p : d.parameters) {
         const ParameterNote *n = parameter_note(*notes, p.name);
@@ -222,31 +230,30 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
         if (sweep.is_null()) continue;
         const json setup = parsed(n->setup, d.shader + "." + p.name + ": the setup");
         const json scene = parsed(n->scene, d.shader + "." + p.name + ": the scene");
-        Picture pic;
-        pic.file = img + p.name + ".png";
-        pic.output = *n->output ? n->output : notes->output;
-        pic.view = n->own_view ? n->view : notes->view;
-        std::vector<std::string> values;
-        for (const json &v : sweep) {
+        const std::string output = *n->output ? n->output : notes->output;
+        // A picture per value, each labelled under it: the table's head row
+        // the pictures, its one row the values.
+        std::vector<std::string> shown, values;
+        for (std::size_t k = 0; k < sweep.size(); ++k) {
             json params = setup.is_null() ? json::object() : setup;
-            params[p.name] = v;
-            pic.networks.push_back(shown_with(network, params, scene));
-            values.push_back("`" + value_text(v) + "`");
+            params[p.name] = sweep[k];
+            Picture pic;
+            pic.file = img + p.name + "." + std::to_string(k + 1) + ".png";
+            pic.output = output;
+            pic.view = n->own_view ? n->view : notes->view;
+            pic.network = shown_with(network, params, scene);
+            pictures.push_back(pic);
+            shown.push_back(image(p.name + " " + value_text(sweep[k]), pic.file));
+            values.push_back("`" + value_text(sweep[k]) + "`");
         }
-        pictures.push_back(pic);
-        std::string caption;
-        for (const std::string &v : values) caption += (caption.empty() ? "" : " · ") + v;
+        md << table_row(shown) << centred_rule(shown.size()) << table_row(values);
         std::vector<std::string> others;
         if (!setup.is_null()) settings_text(setup, "", others);
         if (!scene.is_null()) settings_text(scene, "", others);
-        md << image(p.name + " swept", pic.file) << "\n\n" << "Left to right: " << caption;
-        if (!others.empty()) {
-            std::string with;
-            for (const std::string &o : others) with += (with.empty() ? "" : ", ") + o;
-            md << "; with " << with;
-        }
-        if (pic.output != notes->output) md << "; showing `" << pic.output << "`";
-        md << ".\n\n";
+        std::string with;
+        for (const std::string &o : others) with += (with.empty() ? "With " : ", ") + o;
+        if (output != notes->output) with += (with.empty() ? "Showing `" : "; showing `") + output + "`";
+        md << (with.empty() ? "\n" : "\n" + with + ".\n\n");
     }
 
     for (const Enumeration &e : enumerations_of(d.shader)) {
@@ -276,7 +283,7 @@ Page shader_page(const host::Declaration &d, const LinkStyle &links, std::vector
                            (e.picture_columns.size() > 1 ? "_" + anchor_of(e.picture_columns[k]) : "") + ".png";
                 pic.output = notes->output;
                 pic.view = r.pictures[k].view;
-                pic.networks.push_back(shown_with(network, r.pictures[k].setup));
+                pic.network = shown_with(network, r.pictures[k].setup);
                 pictures.push_back(pic);
                 cells.push_back(image(r.name, pic.file));
             }
@@ -397,9 +404,9 @@ shader can reference:
 ```
 
 Render one with `vek swatch network.json -o swatch.png` (the swatch is the square from (0, 0) to (1, 1) of the
-plane z = 0, and texture space 0 its own u and v); the full format is described at the top of
-`stand_in_host/network.h`. The same networks are the materials of the scene renderer (`vek render`), where they
-are shaded on real geometry.
+plane z = 0, and texture space 0 its own u and v); the full format is described in `docs/network-format.md`.
+The same networks are the materials of the scene renderer (`vek render`), where they are shaded on real geometry
+(`docs/scene-format.md`).
 
 ## Worked examples
 
@@ -408,7 +415,7 @@ The examples are the files of [`examples/`](examples/); the tests render every o
     for (const Example &ex : examples) {
         Picture pic;
         pic.file = "img/examples/" + fs::path(ex.file).stem().string() + ".png";
-        pic.networks.push_back(json::parse(ex.text));
+        pic.network = json::parse(ex.text);
         pic.view = View::opacity_on_checker;
         pic.size = example_size;
         pictures.push_back(pic);

@@ -100,10 +100,8 @@ json shader_ball(const json &network) {
 void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
                      const PictureSettings &settings) {
     struct Job {
-        std::size_t picture;
         std::unique_ptr<host::Network> network;  // or
         std::unique_ptr<scene::Scene> scene;
-        swatch::Image image;
     };
     // Read every network first, one after the other, as loading opens the
     // plug-ins: a fault shows before any picture is written.
@@ -112,69 +110,48 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
     load.search_path = settings.search_path;
     scene::ReadOptions read;
     read.search_path = settings.search_path;
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (!pictures[i].scene.is_null()) {
-            jobs.push_back({i, nullptr,
-                            std::make_unique<scene::Scene>(
-                                scene::read_scene_text(pictures[i].scene.dump(), pictures[i].file, read)),
-                            {}});
+    for (const Picture &p : pictures) {
+        if (!p.scene.is_null()) {
+            jobs.push_back({nullptr, std::make_unique<scene::Scene>(scene::read_scene_text(p.scene.dump(), p.file, read))});
             continue;
         }
-        load.output = pictures[i].output;
-        for (std::size_t n = 0; n < pictures[i].networks.size(); ++n)
-            jobs.push_back({i,
-                            host::Network::load_text(pictures[i].networks[n].dump(),
-                                                     pictures[i].file + " (swatch " + std::to_string(n + 1) + ")",
-                                                     load),
-                            nullptr,
-                            {}});
+        load.output = p.output;
+        jobs.push_back({host::Network::load_text(p.network.dump(), p.file, load), nullptr});
     }
 
-    // Each swatch is small: they are rendered side by side, one thread each.
+    // Each picture is small: they are rendered side by side, one thread each,
+    // and each written as the page shows it, opaque.
     tbb::task_arena arena(settings.threads > 0 ? settings.threads : tbb::task_arena::automatic);
     arena.execute([&] {
         tbb::parallel_for(std::size_t{0}, jobs.size(), [&](std::size_t j) {
-            const Picture &p = pictures[jobs[j].picture];
+            const Picture &p = pictures[j];
+            const int side = p.size > 0 ? p.size : settings.size;
+            swatch::Image image;
             if (jobs[j].scene) {
                 render::Settings r;
-                r.width = r.height = p.size > 0 ? p.size : settings.size;
+                r.width = r.height = side;
                 r.samples = settings.samples;
                 r.threads = 1;
-                jobs[j].image = render::render_scene(*jobs[j].scene, r);
-                return;
+                image = render::render_scene(*jobs[j].scene, r);
+            } else {
+                // The network may lay the swatch over another part of the plane;
+                // its size and sampling are the reference's.
+                swatch::Swatch s = swatch::swatch_from_document(*jobs[j].network, swatch::Swatch{});
+                s.width = s.height = side;
+                s.samples = settings.samples;
+                image = swatch::render_network(*jobs[j].network, s, 1);
             }
-            // The network may lay the swatch over another part of the plane; its
-            // size and sampling are the reference's.
-            swatch::Swatch s = swatch::swatch_from_document(*jobs[j].network, swatch::Swatch{});
-            s.width = s.height = p.size > 0 ? p.size : settings.size;
-            s.samples = settings.samples;
-            jobs[j].image = swatch::render_network(*jobs[j].network, s, 1);
-        });
-    });
-
-    // Lay each picture's swatches side by side, transparent between them.
-    std::vector<std::vector<const swatch::Image *>> of_picture(pictures.size());
-    for (const Job &j : jobs) of_picture[j.picture].push_back(&j.image);
-    arena.execute([&] {
-        tbb::parallel_for(std::size_t{0}, pictures.size(), [&](std::size_t i) {
-            const auto &images = of_picture[i];
-            if (images.empty()) return;
-            const int side = images.front()->width;
-            const int count = static_cast<int>(images.size());
-            swatch::Image strip(count * side + (count - 1) * strip_gap, side, {"R", "G", "B", "A"});
-            for (int k = 0; k < count; ++k) {
-                const swatch::Image &im = *images[k];
-                const ChannelIndices c = indices_of(im);
-                for (int y = 0; y < side; ++y)
-                    for (int x = 0; x < side; ++x) {
-                        float *out = strip.at(k * (side + strip_gap) + x, y);
-                        shown_pixel(im.at(x, y), c, pictures[i].view, x, y, out);
-                        out[3] = 1.0f;
-                    }
-            }
-            const fs::path target = fs::path(folder) / pictures[i].file;
+            swatch::Image shown(side, side, {"R", "G", "B", "A"});
+            const ChannelIndices c = indices_of(image);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    float *out = shown.at(x, y);
+                    shown_pixel(image.at(x, y), c, p.view, x, y, out);
+                    out[3] = 1.0f;
+                }
+            const fs::path target = fs::path(folder) / p.file;
             fs::create_directories(target.parent_path());
-            swatch::write_png(target.string(), strip);
+            swatch::write_png(target.string(), shown);
         });
     });
 }

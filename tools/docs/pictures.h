@@ -1,5 +1,5 @@
-// The reference's pictures: swatches rendered by the swatch renderer, one per
-// network, laid side by side into a strip and written as a small PNG.
+// The reference's pictures: a network's swatch rendered by the swatch
+// renderer, or a scene by the scene renderer, each written as a small PNG.
 #pragma once
 
 #include <string>
@@ -13,11 +13,11 @@ namespace vek::docs {
 
 struct Picture {
     std::string file;                              // relative to the folder the pictures go to
-    std::vector<nlohmann::ordered_json> networks;  // one swatch each, left to right
+    nlohmann::ordered_json network;                // its swatch is the picture
     std::string output;                            // the output shown; "" the network's own
     View view = View::color;
     int size = 0;                                  // pixels a side of a swatch; 0 the settings' size
-    // A scene instead of the networks: rendered by the scene renderer, lit,
+    // A scene instead of the network: rendered by the scene renderer, lit,
     // `size` pixels a side.
     nlohmann::ordered_json scene;
 };
@@ -28,9 +28,6 @@ struct PictureSettings {
     int samples = 2;   // per axis and pixel
     int threads = 0;   // 0: every core
 };
-
-// The pixels between two swatches of a strip, left transparent.
-constexpr int strip_gap = 4;
 
 // The page's network with `params` merged into the shown node's parameters and
 // `scene` merged into the whole document (JSON merge patches).
@@ -43,8 +40,8 @@ nlohmann::ordered_json shown_with(nlohmann::ordered_json network, const nlohmann
 nlohmann::ordered_json shader_ball(const nlohmann::ordered_json &network);
 
 // Renders every picture into <folder>/<file>: every network is read first
-// (a bad one throws before anything is written), then the swatches are
-// rendered in parallel and each strip written whole.
+// (a bad one throws before anything is written), then the pictures are
+// rendered in parallel and each written whole.
 void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
                      const PictureSettings &settings);
 

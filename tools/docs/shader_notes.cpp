@@ -1,5 +1,5 @@
 // The prose of the shader reference, written from the shaders' maths, and the
-// values each picture strip sweeps.
+// values each parameter's pictures sweep.
 #include "tools/docs/shader_notes.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The prose of the shader reference: what each shader is for, what each
-// parameter does, what happens at the edges, and which values each picture
-// strip sweeps. Everything else on the pages (parameter names, types,
+// parameter does, what happens at the edges, and which values each
+// parameter's pictures sweep. Everything else on the pages (parameter names, types,
 // defaults, the kinds and modes and their numbers) comes from the
 // declarations and the shaders' own lists; a note whose key names nothing
 // there is a fault the reference's tests report.
@@ -24,7 +24,8 @@ struct ParameterNote {
     const char *name;
     const char *range;  // the values that have a meaning; "" when any value does
     const char *text;   // what it does, a sentence or two of Markdown
-    // The strip: a JSON array of the values shown side by side ("" for none),
+    // The sweep: a JSON array of the values shown side by side, a picture
+    // each ("" for none),
     // shown over the page's network with `setup` (a JSON object of other
     // parameters of the shown node, or "") and, when not "", a JSON merge patch
     // `scene` applied to the whole network (its object, its instances).

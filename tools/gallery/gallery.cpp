@@ -34,6 +34,39 @@ std::string html_escape(const std::string &s) {
     return out;
 }
 
+// A caption as the page shows it: a line may break after an underscore of a
+// name (between the name's words) as well as at a blank, never inside a word.
+std::string caption_html(const std::string &text) {
+    std::string out;
+    for (char c : html_escape(text)) {
+        out += c;
+        if (c == '_') out += "<wbr>";
+    }
+    return out;
+}
+
+// Every picture enlarges on click, scaled to most of the window with its
+// caption under it; a click or Escape closes it.
+constexpr const char *enlarging = R"(<div id="enlarged" hidden><img alt=""><p></p></div>
+<script>
+const enlarged = document.getElementById('enlarged');
+const big = enlarged.querySelector('img'), bigCaption = enlarged.querySelector('p');
+for (const img of document.querySelectorAll('figure img')) {
+  img.addEventListener('click', () => {
+    const scale = Math.min(0.92 * innerWidth / img.width, 0.84 * innerHeight / img.height);
+    big.src = img.src;
+    big.alt = img.alt;
+    big.width = Math.round(img.width * scale);
+    big.height = Math.round(img.height * scale);
+    bigCaption.textContent = img.closest('figure').querySelector('figcaption').textContent;
+    enlarged.hidden = false;
+  });
+}
+enlarged.addEventListener('click', () => { enlarged.hidden = true; });
+document.addEventListener('keydown', (e) => { if (e.key === 'Escape') enlarged.hidden = true; });
+</script>
+)";
+
 std::string scene_folder(const GalleryOptions &options) {
 #ifdef VEK_SCENES_DIR
     if (options.scene_folder.empty()) return VEK_SCENES_DIR;
@@ -143,7 +176,11 @@ std::string render_gallery(const GalleryOptions &options) {
             "figure.geometry{width:" << options.geometry_width + 8 << "px}"
             "img{display:block;image-rendering:pixelated;"
             "background:repeating-conic-gradient(#bbb 0 25%,#eee 0 50%) 0 0/16px 16px}"
-            "figcaption{margin-top:3px;word-wrap:break-word}</style></head><body>\n"
+            "figure img{cursor:zoom-in}figcaption{margin-top:3px}"
+            "#enlarged{position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;"
+            "justify-content:center;background:rgba(20,20,20,.85);color:#fff;cursor:zoom-out}"
+            "#enlarged[hidden]{display:none}#enlarged p{max-width:60em;margin:.6em 1em 0;text-align:center}"
+            "</style></head><body>\n"
             "<h1>Vek shader pack gallery</h1>\n<p>"
          << rendered.size() - on_geometry << " swatches of " << options.size << "&times;" << options.size
          << " pixels and " << on_geometry << " scenes of " << options.geometry_width << "&times;"
@@ -168,7 +205,7 @@ std::string render_gallery(const GalleryOptions &options) {
             for (std::size_t i = 0; i < r.files.size(); ++i) {
                 html << "<figure" << (geometry ? " class=\"geometry\"" : "") << "><img src=\""
                      << html_escape(r.files[i]) << "\" width=\"" << width << "\" height=\"" << height << "\" alt=\""
-                     << html_escape(r.item->label) << "\"><figcaption>" << html_escape(r.item->label);
+                     << html_escape(r.item->label) << "\"><figcaption>" << caption_html(r.item->label);
                 if (i > 0) html << " (" << html_escape(fs::path(r.files[i]).stem().extension().string().substr(1)) << ")";
                 html << "</figcaption></figure>\n";
             }
@@ -183,12 +220,12 @@ std::string render_gallery(const GalleryOptions &options) {
         for (const BakedPicture &p : bake_pictures(options.directory, options.search_path, options.threads))
             html << "<figure style=\"width:" << p.width + 8 << "px\"><img src=\"" << html_escape(p.file)
                  << "\" width=\"" << p.width << "\" height=\"" << p.height << "\" alt=\"" << html_escape(p.caption)
-                 << "\"><figcaption>" << html_escape(p.caption) << "</figcaption></figure>\n";
+                 << "\"><figcaption>" << caption_html(p.caption) << "</figcaption></figure>\n";
         html << "</section>\n";
     } catch (const std::exception &e) {
         html << "</section>\n<p><strong>Not shown:</strong> " << html_escape(e.what()) << "</p>\n";
     }
-    html << "</body></html>\n";
+    html << enlarging << "</body></html>\n";
 
     const fs::path page = fs::path(options.directory) / "index.html";
     swatch::write_atomically(page.string(), [&](const std::string &tmp) {

@@ -44,6 +44,7 @@ struct Settings {
     int width = 640;
     int height = 480;
     int samples = 1;   // per axis
+    int frame = 0;     // the frame's number: always 0 until scenes move
     int threads = 0;   // 0: as many as the machine has
     bool unlit = false;  // the material's colour exactly as computed, no lights
     Region region;       // the part of the frame to render; empty: all of it

@@ -1,16 +1,23 @@
-// Region EXRs through OpenEXR's data window, and their merge.
+// Region EXRs through OpenEXR's data window, their frame's fingerprint in
+// the header, and their merge.
 #include "tools/render/region_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfStringAttribute.h>
 
 #include "tools/render/film.h"
+#include "tools/render/frame_fingerprint.h"
 #include "tools/swatch/atomic_write.h"
+#include "tools/swatch/exr_compression.h"
 
 namespace vek::render {
 
@@ -18,12 +25,19 @@ using swatch::Image;
 using swatch::ImageError;
 
 void write_region_exr(const std::string &path, const Image &image, int frame_width, int frame_height,
-                      const Region &r) {
+                      const Region &r, const std::vector<std::string> &fingerprint_items,
+                      swatch::ExrCompression compression) {
+    std::string items;
+    for (const std::string &item : fingerprint_items) items += (items.empty() ? "" : "\n") + item;
+    const std::string digest = FrameFingerprint{fingerprint_items}.digest();
     swatch::write_atomically(path, [&](const std::string &tmp) {
         try {
             const Imath::Box2i display(Imath::V2i(0, 0), Imath::V2i(frame_width - 1, frame_height - 1));
             const Imath::Box2i data(Imath::V2i(r.x0, r.y0), Imath::V2i(r.x1 - 1, r.y1 - 1));
             Imf::Header header(display, data);
+            swatch::set_exr_compression(header, compression);
+            header.insert(fingerprint_attribute, Imf::StringAttribute(digest));
+            header.insert(frame_attribute, Imf::StringAttribute(items));
             for (const std::string &name : image.channels) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
             const std::size_t n = image.channel_count();
             const std::size_t xstride = sizeof(float) * n, ystride = xstride * image.width;
@@ -42,8 +56,59 @@ void write_region_exr(const std::string &path, const Image &image, int frame_wid
     });
 }
 
-void merge_regions(const std::vector<std::string> &inputs, const std::string &output) {
+namespace {
+
+// The frame a part says it belongs to.
+struct PartFrame {
+    std::string digest;
+    std::vector<std::string> items;
+};
+
+PartFrame part_frame(const std::string &path) {
+    PartFrame part;
+    try {
+        Imf::InputFile file(path.c_str());
+        const auto *digest = file.header().findTypedAttribute<Imf::StringAttribute>(fingerprint_attribute);
+        const auto *items = file.header().findTypedAttribute<Imf::StringAttribute>(frame_attribute);
+        if (!digest || !items)
+            throw ImageError(path + ": carries no frame fingerprint: not a part written by `vek render --region`");
+        part.digest = digest->value();
+        std::istringstream lines(items->value());
+        for (std::string line; std::getline(lines, line);) part.items.push_back(line);
+    } catch (const ImageError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ImageError("cannot read " + path + ": " + e.what());
+    }
+    return part;
+}
+
+// Refuses parts of different frames, naming the odd one: the frame is the
+// one most parts carry (on a tie, the first part's).
+void check_one_frame(const std::vector<std::string> &inputs) {
+    std::vector<PartFrame> parts;
+    for (const std::string &path : inputs) parts.push_back(part_frame(path));
+    const auto carrying = [&](const std::string &digest) {
+        return std::count_if(parts.begin(), parts.end(), [&](const PartFrame &p) { return p.digest == digest; });
+    };
+    std::size_t usual = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        if (carrying(parts[i].digest) > carrying(parts[usual].digest)) usual = i;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].digest == parts[usual].digest) continue;
+        std::string others;
+        for (std::size_t j = 0, named = 0; j < parts.size(); ++j)
+            if (parts[j].digest == parts[usual].digest && named++ < 3) others += (others.empty() ? "" : ", ") + inputs[j];
+        throw ImageError(inputs[i] + ": a part of another frame than " + others + ": " +
+                         fingerprint_difference(parts[i].items, parts[usual].items));
+    }
+}
+
+}  // namespace
+
+void merge_regions(const std::vector<std::string> &inputs, const std::string &output, const swatch::ExrOptions &exr) {
     if (inputs.empty()) throw ImageError("merge: no region files given");
+    check_one_frame(inputs);
     Image frame;
     std::vector<unsigned char> covered;
     Imath::Box2i display;
@@ -98,7 +163,8 @@ void merge_regions(const std::vector<std::string> &inputs, const std::string &ou
         if (!covered[i])
             throw ImageError("merge: pixel " + std::to_string(i % frame.width) + ", " +
                              std::to_string(i / frame.width) + " is in no region");
-    swatch::write_exr(output, frame);
+    if (std::filesystem::path(output).extension() == ".png") swatch::write_png(output, frame);
+    else swatch::write_exr(output, frame, exr);
 }
 
 }  // namespace vek::render

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+
 #include "tests/support/tool_run.h"
 #include "tools/render/region_file.h"
 #include "tools/swatch/image.h"
@@ -61,6 +64,23 @@ TEST(RenderTool, RendersTheExampleSceneAndANetworkFile) {
 TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
     write_file("bad_instance.json", R"({"instances": {"i": {"object": "nothing", "material": "m"}}})");
     write_file("good.json", R"({"objects": {"p": {"type": "plane"}}})");
+    const std::string ball = R"({"objects": {"b": {"type": "sphere", "radius": RADIUS}}, "materials": {"m": {"nodes":
+        {"c": {"shader": "Vek_Replace_Alpha"}}, "output": "c"}}, "instances": {"i": {"object": "b", "material": "m",
+        "translate": [TRANSLATE, 0, 0], "scale": [1, SCALE, 1]}}, "camera": {"type": "orthographic",
+        "position": [POSITION, 0, 5], "width": WIDTH}})";
+    const auto with = [&ball](std::string key, const char *value) {
+        std::string text = ball;
+        for (const char *k : {"RADIUS", "TRANSLATE", "SCALE", "POSITION", "WIDTH"})
+            text.replace(text.find(k), std::strlen(k), k == key ? value : k == std::string("SCALE") ? "1" : "2");
+        return text;
+    };
+    write_file("far.json", with("TRANSLATE", "1e39"));
+    write_file("huge_ball.json", with("RADIUS", "1e39"));
+    write_file("flat.json", with("SCALE", "1e-39"));
+    write_file("wide.json", with("WIDTH", "1e39"));
+    write_file("lost.json", with("POSITION", "-1e39"));
+    write_file("tiny_swatch.json", R"({"nodes": {"c": {"shader": "Vek_Replace_Alpha"}}, "output": "c",
+        "swatch": {"rect": [0, 0, 1e-39, 1e-39]}})");
     const struct {
         std::string args, expected;
     } cases[] = {
@@ -74,6 +94,15 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json -o out.exr --size 8x8 --region 4 4 9 6", "is not a part of the 8 x 8 frame"},
         {"good.json -o out.exr --size 8x8 --region 4 4 8 9", "is not a part of the 8 x 8 frame"},
         {"good.json -o out.exr --region 4 4 2 6", "--region must be x0 y0 x1 y1"},
+        {"good.json -o out.exr --exr-compression lzma", "--exr-compression: unknown EXR compression 'lzma'"},
+        // Numbers a float cannot hold, or that would carry a ray out of the
+        // ray caster's range: once an abort inside it, or an empty picture.
+        {"far.json -o out.exr", "far.json: instance \"i\": field \"translate\": must be numbers from -1e6 to 1e6"},
+        {"huge_ball.json -o out.exr", "huge_ball.json: object \"b\": field \"radius\": must be a number from 1e-5"},
+        {"flat.json -o out.exr", "flat.json: instance \"i\": field \"scale\": must be numbers from 1e-5 to 1e5"},
+        {"wide.json -o out.exr", "wide.json: camera: field \"width\": must be a number from 1e-5 to 1e5, got inf"},
+        {"lost.json -o out.exr", "lost.json: camera: field \"position\": must be numbers from -1e6 to 1e6"},
+        {"tiny_swatch.json -o out.exr", "tiny_swatch.json: \"swatch\": \"rect\": its width and height must be"},
     };
     for (const auto &c : cases) {
         fs::remove(scratch() / "out.exr");
@@ -114,8 +143,11 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
     } faults[] = {
         {"part0.exr part1.exr -o out.exr", "is in no region"},
         {"part0.exr part0.exr part1.exr part2.exr -o out.exr", "part0.exr: overlaps another region"},
-        {"other.exr part1.exr part2.exr -o out.exr", "part1.exr: a frame of another size"},
+        {"other.exr part1.exr part2.exr -o out.exr",
+         "other.exr: a part of another frame than part1.exr, part2.exr: size 40x31, where they have size 40x30"},
         {"part0.exr missing.exr -o out.exr", "cannot read missing.exr"},
+        {"part0.exr part1.exr full.exr -o out.exr", "full.exr: carries no frame fingerprint"},
+        {"part0.exr part1.exr part2.exr -o out.tif", "must end in .exr or .png"},
     };
     for (const auto &f : faults) {
         fs::remove(scratch() / "out.exr");
@@ -136,13 +168,72 @@ TEST(RenderTool, MergeRefusesRegionsPastTheFrame) {
     } cases[] = {{"right", {5, 0, 9, 4}}, {"bottom", {0, 5, 4, 9}}, {"left", {-1, 0, 3, 4}}, {"top", {0, -1, 4, 3}}};
     for (const auto &c : cases) {
         const std::string file = std::string("past_") + c.name + ".exr";
-        write_region_exr((scratch() / file).string(), part, 8, 8, c.region);
+        write_region_exr((scratch() / file).string(), part, 8, 8, c.region, {"a frame"});
         fs::remove(scratch() / "out.exr");
         const ToolRun r = run(file + " -o out.exr", "merge");
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_NE(r.out.find(file + ": its region lies outside the frame"), std::string::npos) << c.name << ": " << r.out;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << c.name;
     }
+}
+
+Imf::Compression compression_of(const std::string &file) {
+    return Imf::InputFile((scratch() / file).c_str()).header().compression();
+}
+
+// Each part carries its frame's fingerprint: parts rendered with other
+// samples or from another scene file are refused, the odd one named and what
+// sets it apart. The whole frame goes out as PNG too, with the bytes of the
+// PNG rendered in one go; parts are packed by default, whole frames not.
+TEST(RenderTool, PartsOfAnotherFrameAreRefused) {
+    const std::string scene = R"({"objects": {"b": {"type": "sphere"}}, "materials": {"m": {"nodes":
+        {"g": {"shader": "Vek_Grid_MultiOut"}}, "output": "g.color"}}, "instances": {"i": {"object": "b",
+        "material": "m"}}, "lights": [{"type": "distant", "direction": [0, -1, -1]}]})";
+    write_file("frame.json", scene);
+    write_file("edited.json", scene + "\n");  // other bytes, the same picture: still another file
+    const std::string size = " --size 24x16 -q";
+    ASSERT_EQ(run("frame.json -o whole.png" + size).code, 0);
+    ASSERT_EQ(run("frame.json -o whole.exr" + size).code, 0);
+    const char *parts[] = {"0 0 24 5", "0 5 24 11", "0 11 24 16"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string region = std::string(" --region ") + parts[i];
+        ASSERT_EQ(run("frame.json -o f" + std::to_string(i) + ".exr" + size + region).code, 0);
+        ASSERT_EQ(run("frame.json -o s" + std::to_string(i) + ".exr --samples 2" + size + region).code, 0);
+        ASSERT_EQ(run("edited.json -o e" + std::to_string(i) + ".exr" + size + region).code, 0);
+    }
+    ASSERT_EQ(run("frame.json -o plain.exr --exr-compression none --region 0 0 24 5" + size).code, 0);
+    EXPECT_EQ(compression_of("f0.exr"), Imf::ZIP_COMPRESSION);
+    EXPECT_EQ(compression_of("plain.exr"), Imf::NO_COMPRESSION);
+    EXPECT_EQ(compression_of("whole.exr"), Imf::NO_COMPRESSION);
+
+    const struct {
+        std::string parts, expected;
+    } faults[] = {
+        {"f0.exr s1.exr f2.exr", "s1.exr: a part of another frame than f0.exr, f2.exr: samples 2, where they have "
+                                 "samples 1"},
+        {"e0.exr f1.exr f2.exr", "e0.exr: a part of another frame than f1.exr, f2.exr: its scene file differs"},
+        {"f0.exr f1.exr e2.exr", "e2.exr: a part of another frame than f0.exr, f1.exr: its scene file differs"},
+    };
+    for (const auto &f : faults) {
+        fs::remove(scratch() / "out.exr");
+        const ToolRun r = run(f.parts + " -o out.exr", "merge");
+        EXPECT_EQ(r.code, 1) << f.parts;
+        EXPECT_EQ(r.out, "vek merge: " + f.expected + "\n") << f.parts;
+        EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.parts;
+    }
+
+    // Parts of one frame, from one scene however they were packed, merge.
+    fs::remove(scratch() / "merged.png");
+    ToolRun r = run("plain.exr f1.exr f2.exr -o merged.png", "merge");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto bytes = [](const char *file) {
+        std::ifstream in(scratch() / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes("merged.png"), bytes("whole.png"));
+    r = run("e0.exr e1.exr e2.exr -o merged.exr --exr-compression piz", "merge");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(compression_of("merged.exr"), Imf::PIZ_COMPRESSION);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <ImfThreading.h>
 
 #include "tools/swatch/atomic_write.h"
+#include "tools/swatch/exr_compression.h"
 #include "tools/swatch/png_bands.h"
 #include "tools/swatch/srgb8.h"
 
@@ -57,6 +58,11 @@ ExrCompression exr_compression_by_name(const std::string &name) {
 
 const char *exr_compression_name(ExrCompression c) { return exr_compressions[static_cast<int>(c)].name; }
 
+void set_exr_compression(Imf::Header &header, ExrCompression c) {
+    header.compression() = exr_compressions[static_cast<int>(c)].compression;
+    header.zipCompressionLevel() = exr_zip_level;
+}
+
 struct ExrLineWriter::File {
     Imf::FrameBuffer frame;
     Imf::OutputFile file;
@@ -71,8 +77,7 @@ ExrLineWriter::ExrLineWriter(const std::string &file, const std::string &shown_a
         // OpenEXR compresses its blocks of lines on its own thread pool.
         if (options.threads != Imf::globalThreadCount()) Imf::setGlobalThreadCount(options.threads);
         Imf::Header header(width, height);
-        header.compression() = exr_compressions[static_cast<int>(options.compression)].compression;
-        header.zipCompressionLevel() = exr_zip_level;
+        set_exr_compression(header, options.compression);
         Imf::FrameBuffer frame;
         for (const ExrChannel &c : channels) {
             header.channels().insert(c.name, Imf::Channel(Imf::FLOAT));

@@ -13,6 +13,8 @@
 
 #include <tbb/task_arena.h>
 
+#include "stand_in_host/number_bounds.h"
+
 namespace vek::swatch {
 
 namespace fs = std::filesystem;
@@ -69,6 +71,8 @@ Swatch swatch_from_document(const host::Network &network, Swatch base) {
                 if (!v[i].is_number()) throw swatch_error(network, "\"rect\" must be [x0, y0, x1, y1], four numbers");
                 r[i] = v[i].get<double>();
             }
+            const std::string problem = host::rect_problem(r);
+            if (!problem.empty()) throw swatch_error(network, problem);
             base.x0 = r[0], base.y0 = r[1], base.x1 = r[2], base.y1 = r[3];
         } else if (key == "samples") {
             if (!whole_from_one_to(v, max_samples_per_axis))

@@ -11,6 +11,7 @@
 
 #include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
+#include "stand_in_host/number_bounds.h"
 #include "tools/swatch/image_out.h"
 #include "tools/swatch/swatch.h"
 
@@ -62,7 +63,12 @@ int run_swatch(const SwatchArguments &a, std::chrono::steady_clock::time_point s
     s = swatch_from_document(*network, s);
     if (!a.size.empty() && !cli::parse_size(a.size, s.width, s.height))
         throw std::runtime_error("--size must be WxH, for example 256x128");
-    if (a.rect.size() == 4) s.x0 = a.rect[0], s.y0 = a.rect[1], s.x1 = a.rect[2], s.y1 = a.rect[3];
+    if (a.rect.size() == 4) {
+        const double rect[4] = {a.rect[0], a.rect[1], a.rect[2], a.rect[3]};
+        const std::string problem = host::rect_problem(rect);
+        if (!problem.empty()) throw std::runtime_error("--rect: " + problem.substr(problem.find(' ') + 1));
+        s.x0 = a.rect[0], s.y0 = a.rect[1], s.x1 = a.rect[2], s.y1 = a.rect[3];
+    }
     if (a.samples > 0) s.samples = a.samples;
 
     const double loaded = seconds_since(start);

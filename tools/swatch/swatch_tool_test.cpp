@@ -124,6 +124,13 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
          "", {"wrapping_swatch.json", "size"}},
         {"wrapping_samples", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"samples": 4294967297}})",
          "", {"wrapping_samples.json", "samples", "from 1 to 64"}},
+        // A rect that vanishes in a float or lies beyond the world's bounds, in
+        // the file or on the command line; a value a float cannot hold.
+        {"vanishing_rect", R"({"nodes": {"n": {)" + ra + R"(}}, "output": "n", "swatch": {"rect": [0, 0, 1e-39, 1e-39]}})",
+         "", {"vanishing_rect.json", "\"rect\": its width and height must be numbers from 1e-4 to 1e5"}},
+        {"far_rect", alpha_network, "--rect 0 0 1 2e6", {"--rect: must be numbers from -1e6 to 1e6"}},
+        {"infinite_value", R"({"nodes": {"n": {)" + ra + R"(, "params": {"alpha": 1e39}}}, "output": "n"})", "",
+         {"infinite_value.json", "alpha", "within a float's range"}},
     };
     for (const Case &c : cases) {
         const fs::path net = scratch() / (std::string(c.name) + ".json");
