@@ -274,7 +274,7 @@ def find_mutants(path, text, operators):
     # Operands swapped: min for max, and the two sides of - or /.
     for m in re.finditer(r"\bstd::(min|max)\b", masked):
         add("swap", m.start(1), m.end(1), "max" if m.group(1) == "min" else "min")
-    for m in re.finditer(rf"(?<![\w.>\]])({OPERAND}) ([-/]) ({OPERAND})(?![\w(\[.]|->|::)", masked):
+    for m in re.finditer(rf"(?<![\w.>\]])({OPERAND}) ([-/]) ({OPERAND})(?![\w(\[.<]|->|::)", masked):
         if '"' in text[text.rfind("\n", 0, m.start()) + 1:m.start()]:
             continue
         before = masked[:m.start()].rstrip()
