@@ -74,6 +74,9 @@ TEST(BakeTool, UdimTilesOneFileEach) {
     for (const char *f : {"t.1001.exr", "t.1012.exr", "t.1001.png", "t.1001.coverage.png"}) fs::remove(scratch() / f);
     vek::testing::ToolRun r = bake("good.json --instance t -o 't.<UDIM>.exr' --size 16x16 -q");
     ASSERT_EQ(r.code, 0) << r.out;
+    // The scene's mesh without texture coordinates is named, the one with them not.
+    EXPECT_NE(r.out.find("bare.obj\" lacks texture coordinates"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("two_tiles.obj\" lacks texture"), std::string::npos) << r.out;
     for (const char *f : {"t.1001.exr", "t.1012.exr"}) {
         const swatch::Image map = swatch::read_exr((scratch() / f).string());
         EXPECT_EQ(map.width, 16);
