@@ -213,7 +213,8 @@ def find_mutants(path, text, operators):
     # A bound off by one: `+ 1` or `- 1` dropped; a whole constant moved by one.
     for m in re.finditer(r" [+-] 1\b(?![.\w])", masked):
         add("bound", m.start(), m.end(), "")
-    declared_sizes = {m.start(1) for m in re.finditer(r"\b\w+ \w+\[(\d+)\]\s*[=;{]", masked)}
+    declared_sizes = {m.start(1) + d.start() for m in re.finditer(r"\b\w+ \w+((?:\[\d+\])+)\s*[=;{]", masked)
+                      for d in re.finditer(r"\d+", m.group(1))}
     for m in re.finditer(r"(?<![\w.])(\d+)(?![\w.'])", masked):
         value = int(m.group(1))
         if m.start() in declared_sizes:
