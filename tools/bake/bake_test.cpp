@@ -451,6 +451,9 @@ TEST(MapFiles, PngDepthsAndEncodingsAndMipLevels) {
     // Texel (0, 0) red 0.5 -> 32768 (big-endian), blue 2 clamped to 65535.
     EXPECT_EQ(linear.samples[0] * 256 + linear.samples[1], 32768);
     EXPECT_EQ(linear.samples[4] * 256 + linear.samples[5], 65535);
+    // Green 0.25 x along the row: texel 0 holds 0, texel 1 0.25 -> 16384.
+    EXPECT_EQ(linear.samples[2] * 256 + linear.samples[3], 0);
+    EXPECT_EQ(linear.samples[8] * 256 + linear.samples[9], 16384);
     MapFormat sixteen_display;
     sixteen_display.png_bits = 16;
     const swatch::DecodedPng display = swatch::decode_png(write_map((dir / "d.png").string(), map, sixteen_display)[0]);

@@ -129,6 +129,14 @@ TEST(BakeTool, TheLastTileReachesItsEdges) {
             << r.out;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch() / "maps"), fs::directory_iterator()), 1);
+
+    // Beside a locator, the scene's one instance with a surface needs no --instance.
+    write_file("single.json", "{ \"objects\": { \"edge\": { \"type\": \"mesh\", \"file\": \"edge.obj\" } }, "
+                              "\"materials\": { \"m\": " + std::string(grid) + " }, \"instances\": { "
+                              "\"spot\": { \"translate\": [0, 1, 0] }, \"e\": { \"object\": \"edge\", \"material\": \"m\" } } }");
+    r = bake("single.json -o 'maps/single.<UDIM>.exr' --size 4x4 -q");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(scratch() / "maps" / "single.2000.exr"));
 }
 
 // The warning says where: the tile, the texels and texture coordinates

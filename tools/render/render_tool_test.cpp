@@ -158,6 +158,22 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
     }
 }
 
+// An image map without an alpha channel is opaque: its A reads 1.
+TEST(RenderTool, ImageMapWithoutAlphaIsOpaque) {
+    swatch::Image rgb(2, 2, {"R", "G", "B"});
+    for (float &v : rgb.pixels) v = 0.5f;
+    swatch::write_exr((scratch() / "rgb.exr").string(), rgb);
+    write_file("mapped.json", R"({ "camera": { "type": "orthographic", "position": [0, 0, 1], "look_at": [0, 0, 0] },
+      "objects": { "p": { "type": "plane" } }, "materials": { "m": { "image": "rgb.exr" } },
+      "instances": { "p": { "object": "p", "material": "m" } } })");
+    const ToolRun r = run("mapped.json -o mapped.exr --size 4x4 --unlit -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const swatch::Image image = swatch::read_exr((scratch() / "mapped.exr").string());
+    EXPECT_EQ(image.at(1, 1)[image.find("R")], 0.5f);
+    EXPECT_EQ(image.at(1, 1)[image.find("A")], 1.0f);
+    EXPECT_EQ(image.at(1, 1)[image.find("shader.A")], 1.0f);
+}
+
 // Region files whose region runs past the frame on any side, as no render
 // writes them, are refused by `vek merge` without output.
 TEST(RenderTool, MergeRefusesRegionsPastTheFrame) {

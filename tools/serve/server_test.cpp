@@ -140,6 +140,7 @@ TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
     EXPECT_EQ(parameter("Vek_Distance", "references")["array"], true);
     EXPECT_EQ(parameter("Vek_Distance", "references")["default"], json::array());
     EXPECT_EQ(parameter("Vek_Mixer", "use_hsv")["default"], false);
+    EXPECT_EQ(parameter("Vek_Distance", "mode")["default"], 1);
 }
 
 TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {

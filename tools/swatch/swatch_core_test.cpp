@@ -123,6 +123,15 @@ TEST(SwatchRender, KeptBuffersStayWithinTheirSlots) {
         }
         for (const auto &[p, bytes] : held) free_pixels(p, bytes);
     }
+    // A buffer of whole huge pages is kept as just that many: a larger image
+    // after it is not handed that buffer, too small for it.
+    void *exact = allocate_pixels(30 * mib);
+    const auto kept = reinterpret_cast<std::uintptr_t>(exact);
+    free_pixels(exact, 30 * mib);
+    auto *larger = static_cast<unsigned char *>(allocate_pixels(31 * mib));
+    EXPECT_NE(reinterpret_cast<std::uintptr_t>(larger), kept);
+    std::memset(larger, 7, 31 * mib);
+    free_pixels(larger, 31 * mib);
 }
 
 TEST(SwatchRender, PixelCentresAndSubSampleGrid) {

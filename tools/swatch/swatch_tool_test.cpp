@@ -294,6 +294,16 @@ TEST(SwatchTool, OpacityChannelComesWithOnePixelThatIsNotOne) {
     }
 }
 
+// An image written as PNG whole: its first layer to the name given, each
+// further layer to a file of its own beside it.
+TEST(SwatchTool, PngLayersGoToFilesOfTheirOwn) {
+    Image image(2, 2, {"R", "G", "B", "A", "value", "n.X", "n.Y", "n.Z"});
+    const std::string path = (scratch() / "whole.png").string();
+    EXPECT_EQ(write_image(path, image), (std::vector<std::string>{path, (scratch() / "whole.value.png").string(),
+                                                                   (scratch() / "whole.n.png").string()}));
+    for (const char *f : {"whole.png", "whole.value.png", "whole.n.png"}) EXPECT_TRUE(fs::exists(scratch() / f)) << f;
+}
+
 // Up to 64 x 64 samples per pixel, from the command line or the network file.
 TEST(SwatchTool, SampleCountsUpTo64) {
     struct Case {
