@@ -75,10 +75,12 @@ function(vek_add_plugin name)
   set(VEK_PLUGINS ${VEK_PLUGINS} ${name} CACHE INTERNAL "every plug-in target")
 endfunction()
 
-# vek_add_test(<name> <sources...> [PLUGIN] [LIBS <libs...>])
+# vek_add_test(<name> <sources...> [PLUGIN] [LIBS <libs...>] [LABELS <labels...>])
 # PLUGIN: the test loads built plug-ins through the recording host of tests/support.
+# LABELS: ctest labels of every test in it (`bound`: seconds in a plain build,
+# minutes under the sanitizers, whose step skips them).
 function(vek_add_test name)
-  cmake_parse_arguments(T "PLUGIN" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "PLUGIN" "" "LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE GTest::gtest_main ${T_LIBS})
@@ -97,6 +99,11 @@ function(vek_add_test name)
     # Under wine every start of a program costs about half a second: one test
     # entry runs the whole program, through CMAKE_CROSSCOMPILING_EMULATOR.
     add_test(NAME ${name} COMMAND ${name})
+    if(T_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+  elseif(T_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()

@@ -21,6 +21,7 @@
 #include <tiny_gltf.h>
 
 #include "scene/obj_mesh.h"
+#include "stand_in_host/number_bounds.h"
 
 namespace vek::scene {
 
@@ -544,6 +545,10 @@ void add_primitive(const tinygltf::Model &model, const tinygltf::Primitive &p, c
                 q[i] = a[i][0] * positions.at(v[k], 0) + a[i][1] * positions.at(v[k], 1) +
                        a[i][2] * positions.at(v[k], 2) + a[i][3];
             pos[k] = {float(q[0]), float(q[1]), float(q[2])};
+            // Held to the bounds of an OBJ file's vertices, once placed by
+            // the nodes, so that no ray the ray caster is given overflows.
+            const std::string problem = host::bounds_problem(pos[k], host::coordinate_bounds);
+            if (!problem.empty()) fail(what + ": vertex " + std::to_string(v[k]) + ", placed by its nodes, " + problem);
         }
         const miVector e1{pos[1].x - pos[0].x, pos[1].y - pos[0].y, pos[1].z - pos[0].z};
         const miVector e2{pos[2].x - pos[0].x, pos[2].y - pos[0].y, pos[2].z - pos[0].z};
@@ -569,8 +574,11 @@ void add_primitive(const tinygltf::Model &model, const tinygltf::Primitive &p, c
             }
             m.normals.push_back(normal_out);
             if (uvs.data) {
-                m.uvs.push_back(uvs.at(v[k], 0));
-                m.uvs.push_back(1 - uvs.at(v[k], 1));  // glTF's v runs down the image
+                const float uv[2] = {float(uvs.at(v[k], 0)), float(1 - uvs.at(v[k], 1))};  // glTF's v runs down the image
+                const std::string problem = host::bounds_problem(uv, 2, host::coordinate_bounds);
+                if (!problem.empty()) fail(what + ": TEXCOORD_0 " + std::to_string(v[k]) + " " + problem);
+                m.uvs.push_back(uv[0]);
+                m.uvs.push_back(uv[1]);
             } else {
                 m.uvs.push_back(NAN);  // filled below from the bounds
                 m.uvs.push_back(NAN);

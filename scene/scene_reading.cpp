@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include "scene/obj_mesh.h"
 #include "scene/primitives.h"
 #include "scene/scene.h"
+#include "stand_in_host/json_reading.h"
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/number_bounds.h"
 
@@ -115,21 +118,14 @@ const json &collection(const json &doc, const char *key, std::size_t limit, cons
     return c;
 }
 
-struct TooDeep {};
-
-// Parses JSON, stopping before any value nested deeper than max_json_depth is built.
+// Parses JSON in the file's order, in time linear in its size, stopping
+// before any value nested deeper than max_json_depth is built.
 json parse(const std::string &source, const std::string &file) {
-    const json::parser_callback_t limit = [](int depth, json::parse_event_t event, json &) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= max_json_depth)
-            throw TooDeep{};
-        return true;
-    };
     try {
-        return json::parse(source, limit);
+        return host::read_json(source, max_json_depth);
     } catch (const json::exception &e) {
         throw SceneError(file + ": malformed JSON: " + e.what());
-    } catch (const TooDeep &) {
+    } catch (const host::JsonTooDeep &) {
         throw SceneError(file + ": JSON nested deeper than " + std::to_string(max_json_depth) + " levels");
     }
 }
@@ -149,9 +145,11 @@ public:
         const json &instances = collection(doc, "instances", max_instances, top);
         for (const auto &[name, entry] : instances.items()) instance(name, entry, materials, top.in("instance", name));
         for (const auto &[name, entry] : materials.items()) material(name, entry, top.in("material", name));
-        for (std::size_t i = 0; i < s_.instances.size(); ++i) {
-            const json &entry = instances[s_.instances[i].name];
+        // The instances were read in the file's order, one for each entry.
+        std::size_t i = 0;
+        for (const auto &[name, entry] : instances.items()) {
             if (entry.contains("material")) s_.instances[i].material = material_index(entry["material"].get<std::string>());
+            ++i;
         }
         lights(doc, top);
         s_.background = color(doc, "background", s_.background, top);
@@ -276,7 +274,9 @@ private:
         }
         host::LoadOptions load;
         load.search_path = options_.search_path;
-        load.scene_instances = &s_.placements;
+        // One copy of the placements, shared by every material.
+        if (!shared_placements_) shared_placements_ = std::make_shared<const std::vector<host::Instance>>(s_.placements);
+        load.scene_instances = shared_placements_;
         Material m;
         m.name = name;
         try {
@@ -287,10 +287,12 @@ private:
         s_.materials.push_back(std::move(m));
     }
 
-    int material_index(const std::string &name) const {
-        for (std::size_t i = 0; i < s_.materials.size(); ++i)
-            if (s_.materials[i].name == name) return static_cast<int>(i);
-        return -1;  // checked when the instance was read
+    int material_index(const std::string &name) {
+        if (material_index_.empty())
+            for (std::size_t i = 0; i < s_.materials.size(); ++i)
+                material_index_.emplace(s_.materials[i].name, static_cast<int>(i));
+        const auto found = material_index_.find(name);
+        return found == material_index_.end() ? -1 : found->second;  // checked when the instance was read
     }
 
     void lights(const json &doc, const At &top) {
@@ -329,6 +331,8 @@ private:
     Scene &s_;
     const ReadOptions &options_;
     std::map<std::string, int> object_index_;
+    std::unordered_map<std::string, int> material_index_;  // by name, once the materials are read
+    std::shared_ptr<const std::vector<host::Instance>> shared_placements_;
 };
 
 // The swatch's rect as the plane and the camera the scene makes of it: within
@@ -370,7 +374,11 @@ json swatch_scene(const json &network, const At &top) {
     instances["swatch"] = {{"object", "swatch"}, {"material", "swatch"}, {"translate", {cx, cy, 0}},
                            {"scale", {hx, hy, 1}}};
     if (network.contains("instances") && network["instances"].is_object())
-        for (const auto &[name, entry] : network["instances"].items()) instances[name] = entry;
+        for (const auto &[name, entry] : network["instances"].items()) {
+            // Another "swatch" would take the plane's place and its tag.
+            if (name == "swatch") top.fail("\"instances\": \"swatch\" is the name of the swatch's own plane; rename it");
+            host::append_new_key(instances, name, entry);
+        }
     scene["instances"] = instances;
     scene["ambient"] = {1, 1, 1};
     return scene;

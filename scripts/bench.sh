@@ -14,6 +14,9 @@
 #      (ray casting, shading, lighting, film), and two threads against one;
 #   6. baking: texels per second of a 4096 x 4096 map of the shipped torus, one
 #      and two threads, and rasterising's share (vek_bench_bake);
+#   6b. reading: MB/s of scene and network files at two sizes ten times apart,
+#      beside the library reading the same text without keeping order
+#      (vek_bench_reading);
 #   7. with --peers: POV-Ray and Blender's Cycles beside it in the same run
 #      (benchmarks/peers/), installed from Debian when missing: the swatch
 #      against their patterns, and the scene renderer against them on one scene.
@@ -35,7 +38,8 @@ done
 build="${1:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_bench_scene vek_bench_bake vek >/dev/null
+cmake --build "$build" -j2 --target vek_bench vek_bench_render vek_bench_scene vek_bench_bake vek_bench_reading vek \
+  >/dev/null
 if [[ $peers == 1 ]] && ! { command -v povray && command -v blender; } >/dev/null; then
   sudo=()
   [[ $(id -u) != 0 ]] && sudo=(sudo)
@@ -80,6 +84,11 @@ echo "== the scene renderer, per camera sample"
 echo
 echo "== baking"
 "$build/bin/vek_bench_bake" --size $bake_size --rounds $rounds
+echo
+echo "== reading scene and network files"
+"${pin[@]}" "$build/bin/vek_bench_reading" --benchmark_repetitions=$reps --benchmark_min_time=$min_time \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_format=console --benchmark_color=false | grep -E 'median|^Benchmark'
 if [[ $peers == 1 ]]; then
   echo
   echo "== beside POV-Ray and Cycles"

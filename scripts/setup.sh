@@ -9,6 +9,7 @@ packages=(
   libopenexr-dev libpng-dev nlohmann-json3-dev libcli11-dev libtbb-dev
   libembree-dev libtinyobjloader-dev libtinygltf-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pkg-config
   libcpp-httplib-dev libssl-dev chromium libopencolorio-dev
+  slurm-wlm munge
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)

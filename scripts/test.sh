@@ -38,7 +38,7 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DVEK_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE bound
 
 step "clang build"
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-clang"

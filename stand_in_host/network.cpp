@@ -70,13 +70,13 @@ const std::string &Network::node_name(int node) const { return impl_->nodes[node
 const Declaration &Network::node_declaration(int node) const { return impl_->nodes[node]->declaration; }
 const void *Network::node_block(int node) const { return impl_->nodes[node]->block(); }
 const miShaderRecord *Network::node_record(int node) const { return &impl_->nodes[node]->record.record; }
-const std::vector<Instance> &Network::instances() const { return impl_->instances; }
+const std::vector<Instance> &Network::instances() const { return *impl_->instances; }
 const Instance *Network::instance(miTag tag) const { return impl_->instance(tag); }
 
 int Network::node_index(const std::string &name) const { return impl_->find_node(name); }
 
 miTag Network::instance_tag(const std::string &name) const {
-    for (const auto &instance : impl_->instances)
+    for (const auto &instance : *impl_->instances)
         if (instance.name == name) return instance.tag;
     return 0;
 }

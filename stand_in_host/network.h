@@ -61,7 +61,8 @@ struct LoadOptions {
     // A scene's instances, when the network is one of its materials: they
     // replace the file's "instances" and "object" (which are then refused),
     // every one of them may be referenced, and tags must run 1, 2, ... in order.
-    const std::vector<Instance> *scene_instances = nullptr;
+    // Shared, not copied: a scene's materials all hold the one list.
+    std::shared_ptr<const std::vector<Instance>> scene_instances;
 };
 
 // One float channel of the chosen output.

@@ -63,7 +63,8 @@ struct Network::Impl {
     std::map<std::string, std::unique_ptr<LoadedPlugin>> plugins;
     std::vector<std::unique_ptr<Node>> nodes;
     std::unordered_map<std::string, int> node_by_name;  // index into nodes
-    std::vector<Instance> instances;  // instances[tag - 1]
+    // instances[tag - 1]: the swatch object and the file's, or a scene's (shared with its other materials)
+    std::shared_ptr<const std::vector<Instance>> instances = std::make_shared<const std::vector<Instance>>();
     bool scene_instances = false;     // a scene's instances, not the swatch object and the file's
     int output = -1;
     std::string output_member;
@@ -83,7 +84,7 @@ struct Network::Impl {
     }
     const Instance *instance(miTag tag) const {
         const std::size_t index = static_cast<std::size_t>(tag) - 1;  // tag 0 wraps past every instance
-        return index < instances.size() ? &instances[index] : nullptr;
+        return index < instances->size() ? &(*instances)[index] : nullptr;
     }
     ~Impl();
 };

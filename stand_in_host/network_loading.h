@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stand_in_host/json_reading.h"
 #include "stand_in_host/network_impl.h"
 
 namespace vek::host {
@@ -25,12 +26,9 @@ constexpr int max_json_depth = 64;
 // frames for each node, on whatever stack the render gives a thread.
 constexpr int max_connection_depth = 256;
 
-// Thrown while parsing when the text nests deeper than max_json_depth.
-struct JsonTooDeep {};
-
-// Parses JSON, refusing nesting deeper than max_json_depth before any deeper
-// value is built. Malformed text throws json::exception, or gives a discarded
-// value when `allow_exceptions` is false.
+// Parses JSON in the file's order, refusing nesting deeper than max_json_depth
+// (JsonTooDeep) before any deeper value is built. Malformed text throws
+// json::exception, or gives a discarded value when `allow_exceptions` is false.
 json parse_json(const std::string &text, bool allow_exceptions = true);
 
 // The message for text that nests too deeply.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "stand_in_host/matrix.h"
 #include "stand_in_host/network_loading.h"
@@ -14,13 +15,7 @@
 namespace vek::host {
 
 json parse_json(const std::string &text, bool allow_exceptions) {
-    const json::parser_callback_t refuse_deep = [](int depth, json::parse_event_t event, json &) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= max_json_depth)
-            throw JsonTooDeep{};
-        return true;
-    };
-    return json::parse(text, refuse_deep, allow_exceptions);
+    return read_json(text, max_json_depth, allow_exceptions);
 }
 
 std::string too_deep_message() {
@@ -163,24 +158,27 @@ private:
             for (std::size_t i = 0; i < options_.scene_instances->size(); ++i)
                 if ((*options_.scene_instances)[i].tag != static_cast<miTag>(i + 1))
                     top.fail("the scene's instance tags must run 1, 2, ... in order");
-            net_.instances = *options_.scene_instances;
+            net_.instances = options_.scene_instances;
             net_.scene_instances = true;
             return;
         }
+        std::vector<Instance> own;
         Instance object;
         object.name = "(swatch object)";
         object.tag = object_tag;
         place(object, doc.contains("object") ? doc["object"] : json::object(), top.at_parameter("object"));
-        net_.instances.push_back(object);
-        if (!doc.contains("instances")) return;
-        if (!doc["instances"].is_object()) top.fail("\"instances\" must be an object of named instances");
-        for (const auto &[name, entry] : doc["instances"].items()) {
-            Instance instance;
-            instance.name = name;
-            instance.tag = static_cast<miTag>(net_.instances.size() + 1);
-            place(instance, entry, Where{net_.file, "", "instance \"" + name + "\""});
-            net_.instances.push_back(instance);
+        own.push_back(object);
+        if (doc.contains("instances")) {
+            if (!doc["instances"].is_object()) top.fail("\"instances\" must be an object of named instances");
+            for (const auto &[name, entry] : doc["instances"].items()) {
+                Instance instance;
+                instance.name = name;
+                instance.tag = static_cast<miTag>(own.size() + 1);
+                place(instance, entry, Where{net_.file, "", "instance \"" + name + "\""});
+                own.push_back(instance);
+            }
         }
+        net_.instances = std::make_shared<const std::vector<Instance>>(std::move(own));
     }
 
     LoadedPlugin *plugin(const std::string &shader, const Declaration &declaration, const Where &where) {
@@ -212,8 +210,14 @@ private:
             if (key == "params") {
                 if (!value.is_object()) where.fail("\"params\" must be an object of parameter values");
                 params = value;
+            } else if (key == "position") {
+                // Where the look-dev page draws the node; checked so that a typo is
+                // named, and otherwise ignored: it changes nothing rendered.
+                if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+                    where.fail("\"position\" must be a list of 2 numbers (where the look-dev page draws the "
+                               "node), got " + shown(value));
             } else if (key != "shader") {
-                where.fail("unknown key \"" + key + "\" (a node has shader and params)");
+                where.fail("unknown key \"" + key + "\" (a node has shader, params and position)");
             }
         }
         const std::string shader = entry["shader"].get<std::string>();
@@ -281,9 +285,12 @@ private:
         if (value.is_number_unsigned()) return value.get<miTag>();
         if (!value.is_string()) where.fail("expected a tag (the name of an instance), got " + shown(value));
         const std::string name = value.get<std::string>();
-        for (const auto &instance : net_.instances)
-            if (instance.name == name && (net_.scene_instances || instance.tag != object_tag)) return instance.tag;
-        where.fail("unknown instance \"" + name + "\"");
+        if (tag_by_name_.empty())
+            for (const auto &instance : *net_.instances)
+                if (net_.scene_instances || instance.tag != object_tag) tag_by_name_.emplace(instance.name, instance.tag);
+        const auto found = tag_by_name_.find(name);
+        if (found == tag_by_name_.end()) where.fail("unknown instance \"" + name + "\"");
+        return found->second;
     }
 
     void store(std::uint32_t *at, ValueType type, const json &value, const Where &where) const {
@@ -345,6 +352,8 @@ private:
     const LoadOptions &options_;
     std::vector<Connection> connections_;
     std::map<std::string, Declaration> declarations_;  // by shader
+    // The instances' tags by name, made at the first tag a value names.
+    mutable std::unordered_map<std::string, miTag> tag_by_name_;
 };
 
 }  // namespace

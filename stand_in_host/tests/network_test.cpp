@@ -148,6 +148,30 @@ TEST(Network, GridDrivesMixerDrivesReplaceAlpha) {
     }
 }
 
+// Where the look-dev page draws a node is no part of what it renders: the
+// same network with positions gives the same blocks and the same samples.
+TEST(Network, NodePositionsChangeNothingRendered) {
+    const std::string plain = R"({ "nodes": {
+        "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
+        "mix": { "shader": "Vek_Mixer", "params": { "color1": "=grid.color", "mix_mode": 4 } } },
+      "output": "mix" })";
+    const std::string placed = R"({ "nodes": {
+        "grid": { "position": [40, -12.5], "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
+        "mix": { "shader": "Vek_Mixer", "params": { "color1": "=grid.color", "mix_mode": 4 }, "position": [320, 0] } },
+      "output": "mix" })";
+    auto a = load(plain), b = load(placed);
+    ASSERT_EQ(a->node_count(), b->node_count());
+    for (int n = 0; n < a->node_count(); ++n)
+        EXPECT_EQ(std::memcmp(a->node_block(n), b->node_block(n), a->node_declaration(n).block_size), 0) << n;
+    ShadingContext ca(*a), cb(*b);
+    for (float u : {0.1f, 0.6f}) {
+        float x[4], y[4];
+        ca.shade({u, 0.3f, 0}, u, 0.3f, x);
+        cb.shade({u, 0.3f, 0}, u, 0.3f, y);
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(same_bits(x[c], y[c])) << u << " channel " << c;
+    }
+}
+
 TEST(Network, DistanceReadsItsReferenceThroughTheArray) {
     auto net = load(R"({
       "instances": { "other": {}, "ref": { "translate": [3, 4, 0], "scale": [2, 2, 2] } },
@@ -239,6 +263,10 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
         {"not whole", "{\"nodes\": {" + grid + "}}", {"g.pattern=2.5"}, "g", "pattern", "expected an integer"},
         {"boolean", "{\"nodes\": {" + ra + "{\"pass_through\": 2}}}}", {}, "ra", "pass_through",
          "expected a boolean"},
+        {"position", R"({"nodes": {"n": {"shader": "Vek_Mixer", "position": [1, "2"]}}})", {}, "n", "",
+         "\"position\" must be a list of 2 numbers"},
+        {"node key", R"({"nodes": {"n": {"shader": "Vek_Mixer", "pos": [1, 2]}}})", {}, "n", "",
+         "unknown key \"pos\""},
         {"missing node", "{\"nodes\": {" + ra + "{\"input_color\": \"=mix\"}}}}", {}, "ra", "input_color",
          "connected to \"mix\", but there is no node \"mix\""},
         {"missing member", "{\"nodes\": {" + grid + ", " + ra + "{\"input_color\": \"=g.colour\"}}}}", {}, "ra",

@@ -121,7 +121,7 @@ int run_bake(const BakeOptions &o) {
     if (!o.network.empty()) {
         host::LoadOptions load;
         load.search_path = read.search_path;
-        load.scene_instances = &scene.placements;
+        load.scene_instances = std::make_shared<const std::vector<host::Instance>>(scene.placements);
         loaded = host::Network::load_file(o.network, load);
         network = loaded.get();
     } else {

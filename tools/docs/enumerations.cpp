@@ -70,9 +70,11 @@ std::string plain_expression(const std::string &s) {
         }
     }
     std::string out = s;
-    out = std::regex_replace(out, std::regex(R"(\b([a-z]) \* \1\b)"), "$1²");
-    out = std::regex_replace(out, std::regex(R"(\(([a-z]²)\))"), "$1");
-    out = std::regex_replace(out, std::regex(R"( \* )"), " × ");
+    // Compiled once: the reference and the look-dev server's catalogue turn many formulas.
+    static const std::regex squared(R"(\b([a-z]) \* \1\b)"), bracketed_square(R"(\(([a-z]²)\))"), times(R"( \* )");
+    out = std::regex_replace(out, squared, "$1²");
+    out = std::regex_replace(out, bracketed_square, "$1");
+    out = std::regex_replace(out, times, " × ");
     return out;
 }
 
@@ -348,12 +350,14 @@ std::vector<Enumeration> distance_enumerations() {
 }  // namespace
 
 std::string plain_formula(const std::string &code_text) {
-    std::string s = std::regex_replace(code_text, std::regex(R"(\s+)"), " ");
-    s = std::regex_replace(s, std::regex(R"(std::)"), "");
-    s = std::regex_replace(s, std::regex(R"(\bsqrtf?\b)"), "sqrt");
-    s = std::regex_replace(s, std::regex(R"(\bfabsf?\b)"), "abs");
-    s = std::regex_replace(s, std::regex(R"(\bpi\b)"), "π");
-    s = std::regex_replace(s, std::regex(R"(\bd\.([xyz])\b)"), "$1");
+    static const std::regex blanks(R"(\s+)"), std_prefix(R"(std::)"), sqrt_call(R"(\bsqrtf?\b)"),
+        fabs_call(R"(\bfabsf?\b)"), pi(R"(\bpi\b)"), offset_member(R"(\bd\.([xyz])\b)");
+    std::string s = std::regex_replace(code_text, blanks, " ");
+    s = std::regex_replace(s, std_prefix, "");
+    s = std::regex_replace(s, sqrt_call, "sqrt");
+    s = std::regex_replace(s, fabs_call, "abs");
+    s = std::regex_replace(s, pi, "π");
+    s = std::regex_replace(s, offset_member, "$1");
     return plain_expression(trimmed(s));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <tbb/parallel_for.h>
@@ -97,8 +98,12 @@ json shader_ball(const json &network) {
     return scene;
 }
 
-void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
-                     const PictureSettings &settings) {
+namespace {
+
+// Renders every picture as the page shows it and hands each, with its index,
+// to `deliver` on the thread that rendered it.
+void render_shown(const std::vector<Picture> &pictures, const PictureSettings &settings,
+                  const std::function<void(std::size_t, const swatch::Image &)> &deliver) {
     struct Job {
         std::unique_ptr<host::Network> network;  // or
         std::unique_ptr<scene::Scene> scene;
@@ -149,11 +154,28 @@ void render_pictures(const std::vector<Picture> &pictures, const std::string &fo
                     shown_pixel(image.at(x, y), c, p.view, x, y, out);
                     out[3] = 1.0f;
                 }
-            const fs::path target = fs::path(folder) / p.file;
-            fs::create_directories(target.parent_path());
-            swatch::write_png(target.string(), shown);
+            deliver(j, shown);
         });
     });
+}
+
+}  // namespace
+
+void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
+                     const PictureSettings &settings) {
+    render_shown(pictures, settings, [&](std::size_t i, const swatch::Image &shown) {
+        const fs::path target = fs::path(folder) / pictures[i].file;
+        fs::create_directories(target.parent_path());
+        swatch::write_png(target.string(), shown);
+    });
+}
+
+std::vector<std::vector<unsigned char>> picture_pngs(const std::vector<Picture> &pictures,
+                                                     const PictureSettings &settings) {
+    std::vector<std::vector<unsigned char>> out(pictures.size());
+    render_shown(pictures, settings,
+                 [&](std::size_t i, const swatch::Image &shown) { out[i] = swatch::encode_png(shown); });
+    return out;
 }
 
 }  // namespace vek::docs

@@ -45,4 +45,8 @@ nlohmann::ordered_json shader_ball(const nlohmann::ordered_json &network);
 void render_pictures(const std::vector<Picture> &pictures, const std::string &folder,
                      const PictureSettings &settings);
 
+// The same pictures as the bytes of their PNG files, kept in memory.
+std::vector<std::vector<unsigned char>> picture_pngs(const std::vector<Picture> &pictures,
+                                                     const PictureSettings &settings);
+
 }  // namespace vek::docs

@@ -187,6 +187,9 @@ TEST(GltfRender, BadFilesAreRefusedWithOneMessage) {
          "node 0 is reached twice"},
         {"empty.gltf", with([](GltfBuilder &b) { b.doc["scenes"] = {{{"nodes", nlohmann::json::array()}}}; }, "two.bin"),
          "has no triangles"},
+        // A node's scale that carries a vertex past what the ray caster takes.
+        {"huge.gltf", with([](GltfBuilder &b) { b.doc["nodes"][1]["matrix"][0] = 1e30; }, "two.bin"),
+         "placed by its nodes, must be numbers from -1e6 to 1e6"},
     };
     write_file("two.bin", good.bin);
     for (const auto &c : cases) {

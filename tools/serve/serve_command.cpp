@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stand_in_host/json_reading.h"
+#include "stand_in_host/network_loading.h"
 #include "tools/serve/server.h"
 #include "tools/swatch/swatch.h"
 
@@ -53,7 +55,7 @@ std::string material_network(const ordered_json &scene, const std::string &scene
             ordered_json placed = ordered_json::object();
             for (const char *key : {"translate", "rotate", "scale"})
                 if (instance.is_object() && instance.contains(key)) placed[key] = instance[key];
-            instances[name] = placed;
+            host::append_new_key(instances, name, std::move(placed));
         }
         network["instances"] = instances;
     }
@@ -71,8 +73,9 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     auto settings = std::make_shared<Settings>();
     CLI::App *command = cli::add_command(
         vek, outcome, "serve",
-        "Serves a page that edits a network and shows it rendered as it changes: controls for every declared "
-        "parameter, connections made and cut, nodes added and removed, the value under the mouse, the network "
+        "Serves a page that edits a network as a node graph and shows it rendered as it changes: nodes added "
+        "from a palette and wired by dragging, controls for every declared parameter with the reference's help "
+        "(the reference is served too), undo and redo, presets, the value under the mouse, the network "
         "downloaded (vek swatch renders it to the same bits) and loaded back, the scene on request. Listens on "
         "127.0.0.1 unless --listen says otherwise.",
         [settings]() -> int {
@@ -87,9 +90,11 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
                 name = s.file;
                 ordered_json doc;
                 try {
-                    doc = ordered_json::parse(text);
+                    doc = host::parse_json(text);
                 } catch (const nlohmann::json::exception &) {
                     doc = nullptr;  // the network loader names the fault
+                } catch (const host::JsonTooDeep &) {
+                    doc = nullptr;
                 }
                 if (doc.is_object() && doc.contains("camera")) {
                     if (!s.scene.empty()) throw std::runtime_error("a scene is given twice: the file and --scene");
@@ -116,7 +121,7 @@ void add_serve_command(CLI::App &vek, cli::Outcome &outcome) {
     command->add_option("--listen", settings->options.address,
                         "Address to listen on (default 127.0.0.1: this machine only)");
     command->add_option("--save-folder", settings->options.save_folder,
-                        "Folder where the page may save networks (nothing is written without one)");
+                        "Folder where the page may save networks and presets (nothing is written without one)");
     command->add_option("--scene", settings->scene, "Scene shown on request (default: the shader ball)");
     command->add_option("--material", settings->material, "The scene's material the network replaces");
     command->add_option("--plugins", settings->plugin_dirs, "Folder of plug-ins and their declarations (repeatable)");

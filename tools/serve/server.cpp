@@ -2,22 +2,32 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "scene/scene.h"
 #include "stand_in_host/network.h"
+#include "stand_in_host/network_loading.h"
 #include "tools/render/film.h"
 #include "tools/serve/catalogue.h"
+#include "tools/serve/guarded_http.h"
 #include "tools/serve/live_render.h"
 #include "tools/serve/page_files.h"
+#include "tools/serve/presets.h"
+#include "tools/serve/reference.h"
 #include "tools/swatch/atomic_write.h"
 #include "tools/swatch/swatch.h"
 
@@ -44,7 +54,10 @@ constexpr int default_swatch_side = 256;
 void answer_error(httplib::Response &res, int status, const std::string &message, const std::string &node = "",
                   const std::string &parameter = "") {
     res.status = status;
-    res.set_content(nlohmann::json{{"error", message}, {"node", node}, {"parameter", parameter}}.dump(),
+    // A message may quote what the client sent, bytes that are not UTF-8
+    // included: those are shown as U+FFFD rather than failing the answer.
+    res.set_content(nlohmann::json{{"error", message}, {"node", node}, {"parameter", parameter}}.dump(
+                        -1, ' ', false, nlohmann::json::error_handler_t::replace),
                     "application/json");
 }
 
@@ -73,23 +86,75 @@ std::string host_name(const std::string &host) {
     return colon == std::string::npos ? host : host.substr(0, colon);
 }
 
+enum class Saved { read, missing, not_a_file, too_large, unreadable };
+
+// Reads a saved network: a plain file of the save folder, never through a
+// link (one planted there could point anywhere, or at another saved file), a
+// pipe or a device, and at most `most` bytes. The file is opened before it is
+// checked, so that it cannot be swapped for a link in between.
+Saved read_saved(const fs::path &file, std::size_t most, std::string &text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Saved::missing : errno == ELOOP ? Saved::not_a_file : Saved::unreadable;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return Saved::unreadable;
+    if (!S_ISREG(st.st_mode)) return Saved::not_a_file;
+    if (static_cast<std::uintmax_t>(st.st_size) > most) return Saved::too_large;
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Saved::unreadable;
+        done += static_cast<std::size_t>(n);
+    }
+    return Saved::read;
+}
+
+// Writes a file of the save folder afresh: whatever has its name is removed
+// first (a link planted there is removed, not followed), and the file is made
+// new, so that nothing but the folder's own file is ever written.
+void write_new_file(const std::string &path, const std::string &text) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw ServeError("cannot write " + path + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done < text.size() || !closed) throw ServeError("cannot write " + path);
+}
+
 ordered_json read_json_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in) throw ServeError("cannot read " + path);
     try {
-        return ordered_json::parse(text.str());
+        return host::parse_json(text.str());
     } catch (const nlohmann::json::exception &e) {
         throw ServeError(path + ": malformed JSON: " + e.what());
+    } catch (const host::JsonTooDeep &) {
+        throw ServeError(path + ": " + host::too_deep_message());
     }
 }
 
 }  // namespace
 
 struct Server::Impl {
+    explicit Impl(ServeOptions o)
+        : options(std::move(o)), http(GuardLimits{connection_workers, options.exchange_time}) {}
+
     ServeOptions options;
-    httplib::Server http;
+    GuardedHttpServer http;
     std::string catalogue;
 
     // Loading and unloading networks take turns: plug-ins are opened and
@@ -101,6 +166,8 @@ struct Server::Impl {
     std::atomic<std::uint64_t> latest{0};
     // Scenes have no way to stop early: one at a time, beside the swatches.
     std::mutex scene_mutex;
+
+    std::unique_ptr<Reference> reference;
 
     std::mutex state_mutex;  // guards what follows
     ordered_json current;    // the network last accepted
@@ -163,28 +230,51 @@ void Server::Impl::routes() {
             answer_error(res, status_forbidden, "this server answers only requests to the loopback address");
             return httplib::Server::HandlerResponse::Handled;
         });
+    // Every handler runs with its request read whole: from then on the
+    // connection is being answered and keeps its worker.
+    const auto get = [this](const std::string &path, httplib::Server::Handler handler) {
+        http.Get(path, GuardedHttpServer::answering(std::move(handler)));
+    };
+    const auto post = [this](const std::string &path, httplib::Server::Handler handler) {
+        http.Post(path, GuardedHttpServer::answering(std::move(handler)));
+    };
     for (const PageFile &f : page_files()) {
         const auto serve_file = [&f](const httplib::Request &, httplib::Response &res) {
             res.set_content(f.body.data(), f.body.size(), std::string(f.content_type).c_str());
             // The page runs only its own script and shows (and reads back) only its own pictures.
             res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' blob:; connect-src 'self' blob:");
         };
-        http.Get(std::string(f.path), serve_file);
-        if (f.path == "/index.html") http.Get("/", serve_file);
+        get(std::string(f.path), serve_file);
+        if (f.path == "/index.html") get("/", serve_file);
     }
-    http.Get("/api/shaders", [this](const httplib::Request &, httplib::Response &res) { answer_json(res, catalogue); });
-    http.Get("/api/network", [this](const httplib::Request &req, httplib::Response &res) {
+    get("/api/shaders", [this](const httplib::Request &, httplib::Response &res) { answer_json(res, catalogue); });
+    get("/api/network", [this](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(state_mutex);
         answer_json(res, current.dump(2) + "\n");
         if (req.has_param("download"))
             res.set_header("Content-Disposition", std::string("attachment; filename=\"") + network_file_name + "\"");
     });
-    http.Post("/api/render", [this](const httplib::Request &req, httplib::Response &res) { render(req, res); });
-    http.Get("/api/pixel", [this](const httplib::Request &req, httplib::Response &res) { pixel(req, res); });
-    http.Post("/api/scene", [this](const httplib::Request &req, httplib::Response &res) { scene(req, res); });
-    http.Post("/api/save", [this](const httplib::Request &req, httplib::Response &res) { save(req, res); });
-    http.Get("/api/saved", [this](const httplib::Request &, httplib::Response &res) { saved(res); });
-    http.Get("/api/load", [this](const httplib::Request &req, httplib::Response &res) { load_saved(req, res); });
+    post("/api/render", [this](const httplib::Request &req, httplib::Response &res) { render(req, res); });
+    get("/api/pixel", [this](const httplib::Request &req, httplib::Response &res) { pixel(req, res); });
+    post("/api/scene", [this](const httplib::Request &req, httplib::Response &res) { scene(req, res); });
+    post("/api/save", [this](const httplib::Request &req, httplib::Response &res) { save(req, res); });
+    get("/api/saved", [this](const httplib::Request &, httplib::Response &res) { saved(res); });
+    get("/api/load", [this](const httplib::Request &req, httplib::Response &res) { load_saved(req, res); });
+    add_preset_routes(http, options.save_folder, [this](const std::string &shader, const nlohmann::json &params) {
+        load(ordered_json{{"nodes", {{"preset", {{"shader", shader}, {"params", params}}}}}}.dump(), "preset");
+    });
+    get(std::string(reference_root) + "(.*)", [this](const httplib::Request &req, httplib::Response &res) {
+        ReferenceFile file;
+        try {
+            if (!reference->find(req.matches[1].str(), file))
+                return answer_error(res, status_not_found, "the reference has no " + req.matches[1].str());
+        } catch (const std::exception &e) {
+            return answer_error(res, status_server_error, e.what());
+        }
+        res.set_content(file.body, file.content_type.c_str());
+        // The reference's pages style themselves and run nothing.
+        res.set_header("Content-Security-Policy", "default-src 'self'; style-src 'unsafe-inline'; script-src 'none'");
+    });
 }
 
 void Server::Impl::render(const httplib::Request &req, httplib::Response &res) {
@@ -307,12 +397,7 @@ void Server::Impl::save(const httplib::Request &req, httplib::Response &res) {
     }
     const fs::path target = fs::path(options.save_folder) / (name + ".json");
     try {
-        swatch::write_atomically(target.string(), [&text](const std::string &tmp) {
-            std::ofstream out(tmp, std::ios::binary);
-            out << text;
-            out.close();
-            if (!out) throw ServeError("cannot write " + tmp);
-        });
+        swatch::write_atomically(target.string(), [&text](const std::string &tmp) { write_new_file(tmp, text); });
     } catch (const std::exception &e) {
         return answer_error(res, status_server_error, e.what());
     }
@@ -325,7 +410,9 @@ void Server::Impl::saved(httplib::Response &res) {
     if (!options.save_folder.empty())
         for (const auto &entry : fs::directory_iterator(options.save_folder, ec)) {
             const std::string stem = entry.path().stem().string();
-            if (entry.path().extension() == ".json" && std::regex_match(stem, saved_name_pattern))
+            std::error_code type_error;
+            if (entry.path().extension() == ".json" && std::regex_match(stem, saved_name_pattern) &&
+                entry.symlink_status(type_error).type() == fs::file_type::regular)
                 names.push_back(stem);
         }
     std::sort(names.begin(), names.end());
@@ -338,15 +425,17 @@ void Server::Impl::load_saved(const httplib::Request &req, httplib::Response &re
     if (!std::regex_match(name, saved_name_pattern))
         return answer_error(res, status_bad_request, "no saved network may be named \"" + name + "\"");
     const fs::path file = fs::path(options.save_folder) / (name + ".json");
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return answer_error(res, status_not_found, "no saved network " + name);
-    if (size > options.max_request_bytes)
+    std::string text;
+    switch (read_saved(file, options.max_request_bytes, text)) {
+    case Saved::read: return answer_json(res, text);
+    case Saved::missing: return answer_error(res, status_not_found, "no saved network " + name);
+    case Saved::not_a_file:
+        return answer_error(res, status_forbidden,
+                            file.string() + " is not a file the page saved (a link or a folder): it is not read");
+    case Saved::too_large:
         return answer_error(res, status_bad_request, file.string() + " is larger than a request may be");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    answer_json(res, text.str());
+    case Saved::unreadable: return answer_error(res, status_server_error, "cannot read " + file.string());
+    }
 }
 
 bool is_loopback(const std::string &address) {
@@ -354,9 +443,8 @@ bool is_loopback(const std::string &address) {
 }
 
 Server::Server(ServeOptions options, const std::string &network_text, const std::string &network_file)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>(std::move(options))) {
     Impl &impl = *impl_;
-    impl.options = std::move(options);
     if (!impl.options.save_folder.empty()) {
         std::error_code ec;
         if (!fs::is_directory(impl.options.save_folder, ec))
@@ -373,6 +461,8 @@ Server::Server(ServeOptions options, const std::string &network_text, const std:
             throw ServeError(impl.options.scene_file + ": no material \"" + impl.options.scene_material + "\"");
     }
     impl.catalogue = shader_catalogue(impl.options.search_path).dump();
+    impl.reference = std::make_unique<Reference>(impl.options.search_path, impl.options.threads,
+                                                 VEK_REFERENCE_EXAMPLES, impl.load_mutex);
     {
         const auto loaded = impl.load(network_text, network_file);
         impl.swatch_of(*loaded->network);
@@ -389,10 +479,17 @@ int Server::bind() {
     if (impl.options.port == 0) {
         const int port = impl.http.bind_to_any_port(impl.options.address);
         if (port < 0) throw ServeError("cannot listen on " + impl.options.address);
+        impl.http.widen_backlog();
         return port;
     }
-    if (!impl.http.bind_to_port(impl.options.address, impl.options.port))
-        throw ServeError("cannot listen on " + impl.options.address + " port " + std::to_string(impl.options.port));
+    errno = 0;
+    if (!impl.http.bind_to_port(impl.options.address, impl.options.port)) {
+        // The library keeps the failed bind's error: say the common case plainly.
+        const bool in_use = errno == EADDRINUSE;
+        throw ServeError("cannot listen on " + impl.options.address + " port " + std::to_string(impl.options.port) +
+                         (in_use ? ": another program listens on it" : ""));
+    }
+    impl.http.widen_backlog();
     return impl.options.port;
 }
 

@@ -15,6 +15,9 @@
 //   GET  /api/saved              the networks in the save folder
 //   POST /api/save?name=N        writes the network last rendered to <folder>/N.json
 //   GET  /api/load?name=N        reads <folder>/N.json back
+//   GET  /api/presets, /api/preset; POST /api/preset
+//                                a node's settings kept by name (presets.h)
+//   GET  /reference/...          the shader reference as HTML, with its pictures (reference.h)
 //
 // Listening on the loopback address, it answers only requests whose Host is
 // that address. Bodies of POST requests must be sent as application/json: a
@@ -22,6 +25,7 @@
 // server first, which it never allows.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -38,6 +42,11 @@ constexpr int default_max_render_side = 2048;
 constexpr int max_render_samples = 4;
 // The scene's picture when the page asks for none in particular.
 constexpr int default_scene_width = 480, default_scene_height = 320;
+// How many connections are served at once; when all are taken, a new one
+// closes the connection that has waited longest on its client.
+constexpr std::size_t connection_workers = 16;
+// The time a client has to send a whole request, and to take its answer.
+constexpr std::chrono::milliseconds default_exchange_time{10000};
 
 struct ServeOptions {
     std::string address = "127.0.0.1";  // loopback only unless told otherwise
@@ -49,6 +58,7 @@ struct ServeOptions {
     std::size_t max_request_bytes = default_max_request_bytes;
     int max_render_side = default_max_render_side;
     int threads = 0;                      // render threads; 0: every core
+    std::chrono::milliseconds exchange_time = default_exchange_time;
 };
 
 struct ServeError : std::runtime_error {

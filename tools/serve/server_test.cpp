@@ -3,10 +3,14 @@
 // swatch command bit for bit, bad networks answered with the loader's own
 // message while the last good network stays, the value under the mouse, the
 // scene, and saving that stays inside its folder.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -15,6 +19,8 @@
 #include "stand_in_host/network.h"
 #include "tests/support/tool_run.h"
 #include "tools/serve/live_render.h"
+#include "tools/serve/presets.h"
+#include "tools/serve/running_server.h"
 #include "tools/serve/server.h"
 #include "tools/swatch/image.h"
 #include "tools/swatch/swatch.h"
@@ -25,47 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-const char *const grid_and_mixer = R"({
-  "nodes": {
-    "grid": { "shader": "Vek_Grid_MultiOut", "params": { "pattern": 6 } },
-    "mix": { "shader": "Vek_Mixer", "params": { "color1": { "connect": "grid.color" }, "color2": [0.2, 0.5, 0.9, 0.5],
-                                                 "mix_mode": 4 } }
-  },
-  "output": "mix",
-  "swatch": { "size": [40, 24] }
-})";
-
-fs::path scratch(const std::string &name) {
-    const fs::path dir = fs::path(VEK_BINARY_DIR) / "serve_test" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-ServeOptions with_plugins(ServeOptions options) {
-    options.search_path = {VEK_PLUGIN_DIR};
-    return options;
-}
-
-// A server answering on its own thread for the length of a test.
-struct Running {
-    explicit Running(const ServeOptions &options = {}, const std::string &network = grid_and_mixer)
-        : server(with_plugins(options), network, "start.json"),
-          port(server.bind()), thread([this] { server.run(); }), client("127.0.0.1", port) {}
-    ~Running() {
-        server.stop();
-        thread.join();
-    }
-    httplib::Result post(const std::string &path, const std::string &body,
-                         const std::string &type = "application/json") {
-        return client.Post(path.c_str(), body, type.c_str());
-    }
-
-    Server server;
-    int port;
-    std::thread thread;
-    httplib::Client client;
-};
+using test_server::grid_and_mixer;
+using test_server::Running;
+using test_server::scratch;
 
 std::unique_ptr<host::Network> load(const std::string &text) {
     host::LoadOptions o;
@@ -143,6 +111,102 @@ TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
     EXPECT_EQ(parameter("Vek_Distance", "mode")["default"], 1);
 }
 
+// Every parameter's help comes with a link into the reference the server
+// serves; every link lands on a heading of its page, and the choices of the
+// grid's modes, sources and fades carry names and the reference's line.
+TEST(ServeTest, HelpLinksLandInTheServedReference) {
+    Running r;
+    const json catalogue = json::parse(r.client.Get("/api/shaders")->body);
+    std::map<std::string, std::string> pages;
+    int links = 0;
+    const auto lands = [&](const std::string &link) {
+        const auto hash = link.find('#');
+        const std::string page = link.substr(0, hash);
+        if (!pages.count(page)) {
+            const auto res = r.client.Get(page.c_str());
+            EXPECT_TRUE(res && res->status == 200) << page;
+            pages[page] = res ? res->body : "";
+        }
+        ++links;
+        return hash == std::string::npos || pages[page].find("id=\"" + link.substr(hash + 1) + "\"") != std::string::npos;
+    };
+    for (const json &shader : catalogue["shaders"]) {
+        const std::string name = shader["name"];
+        if (name.rfind("Vek_", 0) != 0) continue;
+        ASSERT_TRUE(shader.contains("summary")) << name;
+        EXPECT_TRUE(lands(shader["reference"])) << name;
+        for (const json &p : shader["parameters"]) {
+            ASSERT_TRUE(p.contains("help") && p.contains("reference")) << name << "." << p["name"];
+            EXPECT_EQ(p["help"].get<std::string>().find('`'), std::string::npos) << "plain text: " << p["help"];
+            EXPECT_TRUE(lands(p["reference"])) << p["reference"];
+            if (p.contains("choices_reference")) {
+                EXPECT_TRUE(lands(p["choices_reference"])) << p["choices_reference"];
+            }
+        }
+    }
+    EXPECT_GT(links, 60);
+
+    const auto parameter = [&](const std::string &shader, const std::string &name) {
+        for (const json &s : catalogue["shaders"])
+            if (s["name"] == shader)
+                for (const json &p : s["parameters"])
+                    if (p["name"] == name) return p;
+        return json();
+    };
+    const auto choice = [](const json &p, int value) {
+        for (const json &c : p["choices"])
+            if (c["value"] == value) return c;
+        return json();
+    };
+    struct Case {
+        const char *shader, *parameter;
+        int value;
+        const char *name, *help;
+    };
+    for (const Case &c : {Case{"Vek_Grid_MultiOut", "scale_mode", 3, "sum", "each component: V + s"},
+                          Case{"Vek_Grid_MultiOut", "offset_mode", 5, "vector_minus_components", "V - s"},
+                          Case{"Vek_Grid_MultiOut", "coordinate_source", 2, "texture", "Texture space number"},
+                          Case{"Vek_Grid_MultiOut", "distort_fade", 2, "quintic", "curve: ((6f - 15) f + 10) f³"},
+                          Case{"Vek_Grid_MultiOut", "pattern", 6, "checker", "Squares alternating along u and v."},
+                          Case{"Vek_Mixer", "mix_mode", 4, "multiply", "mix: t × b"},
+                          Case{"Vek_Mixer", "alpha_mode", 2, "alpha_top", "The top colour's alpha."},
+                          Case{"Vek_Distance", "mode", 12, "", "frame: reference"}}) {
+        const json p = parameter(c.shader, c.parameter);
+        const json ch = choice(p, c.value);
+        SCOPED_TRACE(std::string(c.shader) + "." + c.parameter);
+        ASSERT_TRUE(ch.is_object());
+        if (*c.name) {
+            EXPECT_EQ(ch["name"], c.name);
+        }
+        EXPECT_NE(ch.value("help", "").find(c.help), std::string::npos) << ch.dump();
+    }
+}
+
+// The reference's pictures are the committed ones, rendered on request; no
+// path leads anywhere but to the files its pages name.
+TEST(ServeTest, ServesTheReferenceAndNothingBeside) {
+    Running r;
+    const auto index = r.client.Get("/reference/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_NE(index->body.find("Vek_Mixer.html"), std::string::npos);
+    for (const char *picture : {"img/Vek_Mixer/amount.3.png", "img/Vek_Grid_MultiOut/pattern-kinds/6.png"}) {
+        const auto res = r.client.Get((std::string("/reference/") + picture).c_str());
+        ASSERT_TRUE(res) << picture;
+        ASSERT_EQ(res->status, 200) << picture;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+        std::ifstream committed(fs::path(VEK_SOURCE_DIR) / "docs/shaders" / picture, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(committed), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(!bytes.empty() && res->body == bytes) << picture << ": not the committed picture";
+    }
+    for (const char *path : {"/reference/nothing.html", "/reference/../CMakeLists.txt", "/reference/img/../../README.md",
+                             "/reference/%2e%2e/server.cpp", "/reference/img/", "/reference//etc/passwd"}) {
+        const auto res = r.client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
+}
+
 TEST(ServeTest, RendersTheSwatchCommandsPictureAndKeepsItsValues) {
     const fs::path folder = scratch("render");
     Running r;
@@ -206,6 +270,18 @@ TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
         {"cycle", changed("grid", "pattern_color", json{{"connect", "mix"}})},
         {"unknown node", changed("mix", "color2", json{{"connect", "nowhere"}})},
         {"unknown shader", R"({"nodes": {"a": {"shader": "Vek_Nothing"}}, "output": "a"})"},
+        {"empty", ""},
+        {"a list", "[1, 2]"},
+        {"nested too deeply", std::string(100000, '[') + std::string(100000, ']')},
+        {"a name not UTF-8", "{\"nodes\": {\"g\xff\": {\"shader\": \"Vek_Grid_MultiOut\"}}, \"output\": \"g\"}"},
+        {"a byte not UTF-8 outside strings", "{\"nodes\": \xc3}"},
+        {"a shader name not UTF-8", R"({"nodes": {"a": {"shader": "Vek_\u00ff"}}, "output": "a"})"},
+        {"a NUL byte", std::string("{\"nodes\": {\"a\0\": 1}}", 20)},
+        {"text after the network", std::string(grid_and_mixer) + " {}"},
+    };
+    // The answer is JSON: a byte the client sent that is not UTF-8 is shown as U+FFFD.
+    const auto as_answered = [](const std::string &message) {
+        return json::parse(json(message).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
     };
     for (const Case &c : cases) {
         const auto res = r.post("/api/render", c.text);
@@ -217,11 +293,11 @@ TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
             load(c.text);
         } catch (const host::NetworkError &e) {
             expected = e.what();
-            EXPECT_EQ(error["node"], e.node) << c.what;
-            EXPECT_EQ(error["parameter"], e.parameter) << c.what;
+            EXPECT_EQ(error["node"], as_answered(e.node)) << c.what;
+            EXPECT_EQ(error["parameter"], as_answered(e.parameter)) << c.what;
         }
         EXPECT_FALSE(expected.empty()) << c.what << " loads";
-        EXPECT_EQ(error["error"], expected) << c.what;
+        EXPECT_EQ(error["error"], as_answered(expected)) << c.what;
     }
     // The page places a message by its node and parameter.
     const json wrong = json::parse(r.post("/api/render", cases[1].text)->body);
@@ -299,6 +375,25 @@ TEST(ServeTest, BoundsHoldAtTheirLimits) {
             EXPECT_NE(res->body.find("is larger than a request may be"), std::string::npos) << res->body;
         }
     }
+}
+
+// A body as large as a request may be, tens of thousands of instances, is
+// read in linear time: the load lock is held for a moment, not for seconds.
+TEST(ServeTest, ABodyAtTheLimitIsRendered) {
+    Running r;
+    json network = json::parse(grid_and_mixer);
+    std::string instances;
+    const std::string rest = network.dump().substr(1);  // the network's own keys, after the instances
+    for (int i = 0; instances.size() + rest.size() + 64 < default_max_request_bytes; ++i)
+        instances += (i ? "," : "") + std::string("\"i") + std::to_string(i) + "\":{\"translate\":[1,2,3]}";
+    const std::string body = "{\"instances\":{" + instances + "}," + rest;
+    ASSERT_LE(body.size(), default_max_request_bytes);
+    ASSERT_GT(body.size(), default_max_request_bytes - 128);
+    const auto res = r.post("/api/render", body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body.substr(0, 200);
+    EXPECT_EQ(json::parse(r.client.Get("/api/network")->body)["instances"].size(),
+              json::parse(body)["instances"].size());
 }
 
 // A name pointed at this machine by another site does not reach the page.
@@ -386,6 +481,129 @@ TEST(ServeTest, SavesOnlyInsideItsFolder) {
     ASSERT_TRUE(back);
     EXPECT_EQ(json::parse(back->body), json::parse(grid_and_mixer));
     EXPECT_EQ(r.client.Get("/api/load?name=other")->status, 404);
+}
+
+// Nothing is read or written through a link planted in the save folder,
+// whether it points out of the folder or at another saved network, and a pipe
+// is not waited on.
+TEST(ServeTest, FollowsNoLinkInTheSaveFolder) {
+    const fs::path folder = scratch("links");
+    const fs::path inside = folder / "inside";
+    fs::create_directories(inside);
+    const std::string secret = R"({"secret": true})";
+    std::ofstream(folder / "outside.json") << secret;
+    std::ofstream(folder / "victim.txt") << "keep me";
+    std::ofstream(inside / "real.json") << grid_and_mixer;
+    fs::create_symlink(folder / "outside.json", inside / "out.json");
+    fs::create_symlink("real.json", inside / "alias.json");
+    fs::create_symlink(folder, inside / "up.json");
+    ASSERT_EQ(::mkfifo((inside / "pipe.json").c_str(), 0600), 0);
+    ServeOptions options;
+    options.save_folder = inside.string();
+    Running r(options);
+    for (const char *name : {"out", "alias", "up", "pipe"}) {
+        const auto res = r.client.Get((std::string("/api/load?name=") + name).c_str());
+        ASSERT_TRUE(res) << name;
+        EXPECT_EQ(res->status, 403) << name;
+        EXPECT_EQ(res->body.find("secret"), std::string::npos) << name;
+        EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find("not a file the page saved"), std::string::npos)
+            << name;
+    }
+    EXPECT_EQ(r.client.Get("/api/load?name=real")->status, 200);
+    EXPECT_EQ(json::parse(r.client.Get("/api/saved")->body)["saved"], json({"real"}));
+
+    // Saving replaces a planted link (at the name, or at the temporary file
+    // beside it) with a file of its own, and leaves the link's target alone.
+    fs::create_symlink(folder / "victim.txt", inside / "look.json.partial");
+    fs::create_symlink(folder / "victim.txt", inside / "other.json");
+    for (const char *name : {"look", "other"}) {
+        const auto saved = r.post(std::string("/api/save?name=") + name, "{}");
+        ASSERT_TRUE(saved) << name;
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        const fs::path file = inside / (std::string(name) + ".json");
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << name;
+        EXPECT_EQ(json::parse(std::ifstream(file)), json::parse(grid_and_mixer)) << name;
+    }
+    std::ifstream victim(folder / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+}
+
+// Presets are kept per shader in the save folder, checked as the loader checks
+// a node, and refused with a message for every bad name, size or value.
+TEST(ServeTest, KeepsPresetsInsideItsFolder) {
+    {
+        Running r;
+        const auto res = r.post("/api/preset?shader=Vek_Mixer&name=warm", R"({"params": {}})");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+        EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Mixer")->body)["presets"], json::array());
+    }
+    const fs::path folder = scratch("presets");
+    ServeOptions options;
+    options.save_folder = (folder / "inside").string();
+    fs::create_directories(options.save_folder);
+    Running r(options);
+    const std::string warm = R"({"params": {"mix_mode": 4, "amount": 0.25, "color2": [1, 0.5, 0, 1]}})";
+    const auto saved = r.post("/api/preset?shader=Vek_Mixer&name=warm-1", warm);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Mixer")->body)["presets"], json({"warm-1"}));
+    EXPECT_EQ(json::parse(r.client.Get("/api/presets?shader=Vek_Distance")->body)["presets"], json::array());
+    const auto back = r.client.Get("/api/preset?shader=Vek_Mixer&name=warm-1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(json::parse(back->body), json({{"shader", "Vek_Mixer"}, {"params", json::parse(warm)["params"]}}));
+
+    struct Refusal {
+        const char *title, *query;
+        std::string body;
+        int status;
+        const char *message;
+    };
+    const std::string deep = R"({"params": {"color2": )" + std::string(20, '[') + std::string(20, ']') + "}}";
+    const Refusal refusals[] = {
+        {"path as a name", "shader=Vek_Mixer&name=..%2Fwarm", warm, 400, "a preset's name is"},
+        {"empty name", "shader=Vek_Mixer&name=", warm, 400, "a preset's name is"},
+        {"name too long", "shader=Vek_Mixer&name=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", warm, 400,
+         "a preset's name is"},
+        {"path as a shader", "shader=..%2F..%2Fetc&name=warm", warm, 400, "no shader may be named"},
+        {"unknown shader", "shader=Vek_Nope&name=warm", warm, 400, "unknown shader \"Vek_Nope\""},
+        {"bad value", "shader=Vek_Mixer&name=warm", R"({"params": {"amount": "lots"}})", 400,
+         "preset \"warm\" of Vek_Mixer: parameter \"amount\": expected a scalar"},
+        {"unknown parameter", "shader=Vek_Mixer&name=warm", R"({"params": {"amont": 1}})", 400, "unknown parameter"},
+        {"a connection", "shader=Vek_Mixer&name=warm", R"({"params": {"color1": "=grid.color"}})", 400,
+         "no node \"grid\""},
+        {"not params", "shader=Vek_Mixer&name=warm", R"({"params": {}, "more": 1})", 400, "and nothing else"},
+        {"malformed", "shader=Vek_Mixer&name=warm", "{\"params\": ", 400, "must be JSON"},
+        {"too deep", "shader=Vek_Mixer&name=warm", deep, 400, "nested at most"},
+        {"too large", "shader=Vek_Mixer&name=warm",
+         R"({"params": {"mix_mode": 4}, "pad": ")" + std::string(max_preset_bytes, ' ') + "\"}", 413,
+         "a preset is at most"},
+    };
+    for (const Refusal &f : refusals) {
+        SCOPED_TRACE(f.title);
+        const auto res = r.post(std::string("/api/preset?") + f.query, f.body);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, f.status);
+        EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(f.message), std::string::npos) << res->body;
+    }
+    const auto form = r.post("/api/preset?shader=Vek_Mixer&name=warm", warm, "text/plain");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    for (const char *query : {"shader=Vek_Mixer&name=..%2F..%2Fsaved", "shader=%2Ftmp&name=x", "shader=Vek_Mixer&name=cold"}) {
+        const auto res = r.client.Get((std::string("/api/preset?") + query).c_str());
+        ASSERT_TRUE(res) << query;
+        EXPECT_EQ(res->status, std::string(query).find("cold") != std::string::npos ? 404 : 400) << query;
+    }
+    // A file grown in the folder beyond a preset's size is not read back.
+    std::ofstream(folder / "inside/presets/Vek_Mixer/huge.json") << std::string(max_preset_bytes + 1, ' ');
+    EXPECT_EQ(r.client.Get("/api/preset?shader=Vek_Mixer&name=huge")->status, 413);
+    // Nothing but the one preset (and the file put there by hand) was written, all inside the folder.
+    std::vector<std::string> written;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"inside/presets/Vek_Mixer/huge.json",
+                                                 "inside/presets/Vek_Mixer/warm-1.json"}));
 }
 
 // `vek serve` refuses what it cannot serve before it listens: one message

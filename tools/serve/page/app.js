@@ -1,330 +1,52 @@
-// The look-dev page: keeps the network being edited, builds a control for
-// every declared parameter of every node, and sends the whole network to the
-// server on every change. The server loads it as the swatch command would and
-// answers the picture, or the command line's message for a bad network; the
-// picture on show stays until a newer one is good.
+// The look-dev page: the palette of shaders, the graph, the inspector and the
+// swatch. It keeps the network being edited and sends the whole of it to the
+// server after every edit; the server loads it as the swatch command would
+// and answers the picture, or the command line's message for a bad network.
+// The picture on show stays until a newer one is good; a connection the
+// loader refuses is taken back and its message shown where it was drawn.
 'use strict';
+
+import { S, onChange, edit, endGesture, takeBack, replaceNetwork, undo, redo, canUndo, canRedo,
+         resetHistory } from './state.js';
+import { el, connectionOf, paramsOf } from './values.js';
+import { initGraph, buildGraph, layoutIfNeeded, frameAll, freePosition, startPaletteDrag, showFault,
+         showBubble, hideBubble, terminal } from './graph.js';
+import { initInspector, buildInspector } from './inspector.js';
 
 const byId = (id) => document.getElementById(id);
 
-let shaders = {};     // shader name -> its declaration, as /api/shaders lists it
-let net = null;       // the network being edited
 let renderSeq = 0;    // the newest render asked for
 let inFlight = null;  // the AbortController of the render running
 let renders = 0;      // pictures shown so far
 
-// --- values ---------------------------------------------------------------
-
-function connectionOf(value) {
-  if (value && typeof value === 'object' && !Array.isArray(value) && typeof value.connect === 'string')
-    return value.connect;
-  if (typeof value === 'string' && value.startsWith('=')) return value.slice(1);
-  return null;
-}
-
-// A field's text as the network takes it: a number when it reads as one,
-// otherwise the text itself, for the server to judge and name.
-function fieldValue(text) {
-  const t = text.trim();
-  if (t !== '' && Number.isFinite(Number(t))) return Number(t);
-  return text;
-}
-
-// The colour picker speaks sRGB-encoded bytes; the network linear values.
-function linearOf(byte) {
-  const c = byte / 255;
-  return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
-}
-function byteOf(linear) {
-  const l = Math.min(1, Math.max(0, Number(linear) || 0));
-  const c = l <= 0.0031308 ? l * 12.92 : 1.055 * Math.pow(l, 1 / 2.4) - 0.055;
-  return Math.round(c * 255);
-}
-function hexOf(color) {
-  return '#' + [0, 1, 2].map((i) => byteOf(color[i]).toString(16).padStart(2, '0')).join('');
-}
-
-function paramsOf(node) {
-  const n = net.nodes[node];
-  if (!n.params || typeof n.params !== 'object') n.params = {};
-  return n.params;
-}
-
-function currentValue(node, p) {
-  const params = paramsOf(node);
-  return Object.prototype.hasOwnProperty.call(params, p.name) ? params[p.name] : p.default;
-}
-
-function setValue(node, param, value) {
-  paramsOf(node)[param] = value;
-  rerender({ node, param });
-}
-
-// Every output another node can be connected to: a node, and each member of a struct result.
-function outputsOf(except) {
-  const outputs = [];
-  for (const [name, n] of Object.entries(net.nodes || {})) {
-    if (name === except) continue;
-    outputs.push(name);
-    const decl = shaders[n.shader];
-    if (decl) for (const m of decl.members) outputs.push(name + '.' + m.name);
-  }
-  return outputs;
-}
-
-function instanceNames() {
-  return Object.keys((net.instances && typeof net.instances === 'object') ? net.instances : {});
-}
-
-// --- controls ---------------------------------------------------------------
-
-function el(tag, attrs = {}, children = []) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs)) {
-    if (k === 'text') e.textContent = v;
-    else if (k === 'class') e.className = v;
-    else if (k.startsWith('data-')) e.setAttribute(k, v);
-    else e[k] = v;
-  }
-  for (const c of children) e.append(c);
-  return e;
-}
-
-function numberField(value, onValue, extra = {}) {
-  const f = el('input', Object.assign({ class: 'number', value: String(value) }, extra));
-  f.addEventListener('change', () => onValue(fieldValue(f.value), f));
-  return f;
-}
-
-function scalarControl(node, p, value) {
-  const slider = el('input', { type: 'range', step: 'any' });
-  const setRange = (v) => {
-    const n = Number(v);
-    slider.min = Number.isFinite(n) ? Math.min(0, n) : 0;
-    slider.max = Number.isFinite(n) ? Math.max(1, n) : 1;
-    if (Number.isFinite(n)) slider.value = n;
-  };
-  setRange(value);
-  const field = numberField(value, (v) => { setRange(v); setValue(node, p.name, v); },
-                            { 'data-node': node, 'data-param': p.name });
-  slider.addEventListener('input', () => {
-    field.value = slider.value;
-    setValue(node, p.name, Number(slider.value));
-  });
-  return [field, slider];
-}
-
-function integerControl(node, p, value) {
-  if (!p.choices) return [numberField(value, (v) => setValue(node, p.name, v),
-                                      { 'data-node': node, 'data-param': p.name })];
-  const s = el('select', { 'data-node': node, 'data-param': p.name });
-  let known = false;
-  for (const c of p.choices) {
-    s.append(el('option', { value: String(c.value), text: c.name }));
-    if (c.value === value) known = true;
-  }
-  if (!known) s.append(el('option', { value: String(value), text: 'value ' + value }));
-  s.value = String(value);
-  s.addEventListener('change', () => setValue(node, p.name, Number(s.value)));
-  return [s];
-}
-
-function booleanControl(node, p, value) {
-  const c = el('input', { type: 'checkbox', checked: value === true || value === 1,
-                          'data-node': node, 'data-param': p.name });
-  c.addEventListener('change', () => setValue(node, p.name, c.checked));
-  return [c];
-}
-
-function colorControl(node, p, value) {
-  const color = Array.isArray(value) ? value.slice() : [0, 0, 0, 1];
-  if (color.length === 3) color.push(1);
-  const picker = el('input', { type: 'color', value: hexOf(color), 'data-node': node, 'data-param': p.name });
-  const alpha = numberField(color[3], (v) => { color[3] = v; setValue(node, p.name, color.slice()); },
-                            { title: 'alpha', size: 5 });
-  picker.addEventListener('input', () => {
-    const hex = picker.value;
-    for (let i = 0; i < 3; ++i) color[i] = linearOf(parseInt(hex.substr(1 + 2 * i, 2), 16));
-    setValue(node, p.name, color.slice());
-  });
-  return [picker, 'α', alpha];
-}
-
-function vectorControl(node, p, value) {
-  const v = Array.isArray(value) ? value.slice() : [0, 0, 0];
-  return ['x', 'y', 'z'].map((axis, i) =>
-    numberField(v[i], (x) => { v[i] = x; setValue(node, p.name, v.slice()); },
-                { title: axis, 'data-node': node, 'data-param': p.name + '.' + axis }));
-}
-
-function tagControl(node, p, value) {
-  if (p.array) {
-    const s = el('select', { multiple: true, 'data-node': node, 'data-param': p.name });
-    const chosen = Array.isArray(value) ? value : [];
-    for (const name of instanceNames()) s.append(el('option', { value: name, text: name, selected: chosen.includes(name) }));
-    s.addEventListener('change', () => setValue(node, p.name, Array.from(s.selectedOptions, (o) => o.value)));
-    return [s];
-  }
-  const s = el('select', { 'data-node': node, 'data-param': p.name });
-  s.append(el('option', { value: '', text: '(none)' }));
-  for (const name of instanceNames()) s.append(el('option', { value: name, text: name }));
-  s.value = typeof value === 'string' ? value : '';
-  s.addEventListener('change', () => {
-    if (s.value === '') { delete paramsOf(node)[p.name]; rerender({ node, param: p.name }); }
-    else setValue(node, p.name, s.value);
-  });
-  return [s];
-}
-
-// Arrays of other types are edited as JSON text.
-function arrayControl(node, p, value) {
-  const f = el('input', { value: JSON.stringify(value ?? []), 'data-node': node, 'data-param': p.name });
-  f.addEventListener('change', () => {
-    let v = f.value;
-    try { v = JSON.parse(f.value); } catch (e) { /* the server names the fault */ }
-    setValue(node, p.name, v);
-  });
-  return [f];
-}
-
-function valueControl(node, p, value) {
-  if (p.array) return p.type === 'tag' ? tagControl(node, p, value) : arrayControl(node, p, value);
-  switch (p.type) {
-    case 'scalar': return scalarControl(node, p, value);
-    case 'integer': return integerControl(node, p, value);
-    case 'boolean': return booleanControl(node, p, value);
-    case 'color': return colorControl(node, p, value);
-    case 'vector': return vectorControl(node, p, value);
-    case 'tag': return tagControl(node, p, value);
-    default: return [numberField(JSON.stringify(value), (v) => setValue(node, p.name, v))];
-  }
-}
-
-// The list that connects a parameter to another node's output, or cuts it.
-function sourceControl(node, p, connected) {
-  const s = el('select', { class: 'source', 'data-node': node, 'data-param': p.name + ':source',
-                           title: 'connect to another node\'s output' });
-  s.append(el('option', { value: '', text: '(value)' }));
-  const outputs = outputsOf(node);
-  if (connected !== null && !outputs.includes(connected)) outputs.push(connected);
-  for (const o of outputs) s.append(el('option', { value: o, text: '← ' + o }));
-  s.value = connected ?? '';
-  s.addEventListener('change', () => {
-    if (s.value === '') delete paramsOf(node)[p.name];
-    else paramsOf(node)[p.name] = { connect: s.value };
-    buildNodes();
-    rerender({ node, param: p.name });
-  });
-  return s;
-}
-
-function paramRow(node, p) {
-  const value = currentValue(node, p);
-  const connected = connectionOf(value);
-  const control = el('span', { class: 'control' });
-  if (connected !== null) control.append(el('span', { class: 'connected', text: 'connected to ' + connected }));
-  else control.append(...valueControl(node, p, value));
-  return el('div', { class: 'param' }, [
-    el('label', { text: p.name + ' ', title: p.type + (p.array ? ' array' : '') }),
-    control,
-    sourceControl(node, p, connected),
-    el('span', { class: 'error', 'data-error-node': node, 'data-error-param': p.name }),
-  ]);
-}
-
-function nodeBox(node) {
-  const n = net.nodes[node];
-  const decl = shaders[n.shader];
-  const remove = el('button', { text: 'Remove', 'data-node': node, class: 'remove' });
-  remove.addEventListener('click', () => removeNode(node));
-  const box = el('fieldset', { class: 'node', 'data-node': node }, [
-    el('legend', {}, [el('span', { class: 'node-head' }, [
-      el('span', { text: node }), el('span', { class: 'shader', text: n.shader }), remove])]),
-    el('span', { class: 'error', 'data-error-node': node, 'data-error-param': '' }),
-  ]);
-  if (!decl) {
-    box.append(el('div', { class: 'error', text: 'no shader ' + n.shader + ' was found' }));
-    return box;
-  }
-  for (const p of decl.parameters) box.append(paramRow(node, p));
-  return box;
-}
-
-function buildOutput() {
-  const s = byId('output');
-  s.replaceChildren();
-  for (const o of outputsOf(null)) s.append(el('option', { value: o, text: o }));
-  if (typeof net.output === 'string') {
-    if (!outputsOf(null).includes(net.output)) s.append(el('option', { value: net.output, text: net.output }));
-    s.value = net.output;
-  }
-  const size = net.swatch && Array.isArray(net.swatch.size) ? net.swatch.size[0] : 256;
-  if ([...byId('size').options].some((o) => o.value === String(size))) byId('size').value = String(size);
-}
-
-function buildNodes() {
-  const box = byId('nodes');
-  box.replaceChildren(...Object.keys(net.nodes || {}).map(nodeBox));
-  buildOutput();
-}
-
-// --- nodes ----------------------------------------------------------------
-
-function addNode() {
-  const shader = byId('new-shader').value;
-  const name = byId('new-name').value.trim();
-  const error = byId('add-error');
-  error.textContent = '';
-  if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(name)) {
-    error.textContent = 'a node\'s name is letters, digits and underscores, not starting with a digit';
-    return;
-  }
-  if (net.nodes[name]) { error.textContent = 'there is a node ' + name + ' already'; return; }
-  net.nodes[name] = { shader, params: {} };
-  if (!net.output) net.output = name;
-  byId('new-name').value = '';
-  buildNodes();
-  rerender({ node: name, param: '' });
-}
-
-// Removing a node cuts every connection from it, and the output moves to a node still there.
-function removeNode(node) {
-  delete net.nodes[node];
-  for (const n of Object.keys(net.nodes)) {
-    const params = paramsOf(n);
-    for (const [k, v] of Object.entries(params)) {
-      const c = connectionOf(v);
-      if (c !== null && c.split('.')[0] === node) delete params[k];
-    }
-  }
-  if (typeof net.output === 'string' && net.output.split('.')[0] === node) {
-    const left = Object.keys(net.nodes);
-    if (left.length) net.output = left[0]; else delete net.output;
-  }
-  buildNodes();
-  rerender({ node: '', param: '' });
-}
+// A node's name as the page gives it: letters, digits and underscores, not starting with a digit.
+const namePattern = /^[A-Za-z_][A-Za-z0-9_]{0,63}$/;
+// How far a duplicate lands from its original, in the graph's pixels.
+const duplicateOffset = 36;
 
 // --- rendering --------------------------------------------------------------
 
 function clearErrors() {
-  for (const e of document.querySelectorAll('#nodes .error, #output-error, #general-error, #add-error'))
-    e.textContent = '';
+  for (const e of document.querySelectorAll('#inspector .error, #general-error')) e.textContent = '';
+  showFault(null);
 }
 
 function errorPlace(node, param) {
-  return document.querySelector(`.error[data-error-node="${CSS.escape(node || '')}"][data-error-param="${CSS.escape(param || '')}"]`);
+  return document.querySelector(`#inspector .error[data-error-node="${CSS.escape(node || '')}"]` +
+                                `[data-error-param="${CSS.escape(param || '')}"]`);
 }
 
-// The message goes beside the parameter it names, else beside the control
-// that was changed, else under the editor.
+// The message goes beside the parameter it names (in the inspector when the
+// node is open there, and on the node's box), else beside the control that
+// was changed, else under the graph.
 function showError(error, origin) {
   clearErrors();
+  showFault(error.node, error.parameter, error.error);
   const place = (error.node && errorPlace(error.node, error.parameter)) ||
                 (error.node && errorPlace(error.node, '')) ||
-                (origin && origin.node && errorPlace(origin.node, origin.param)) ||
-                (origin && origin.place && byId(origin.place)) || byId('general-error');
+                (origin && origin.node && errorPlace(origin.node, origin.param)) || byId('general-error');
   place.textContent = error.error;
+  if (place !== byId('general-error')) byId('general-error').textContent = error.error;
 }
 
 function showPicture(blob, response, start) {
@@ -333,34 +55,228 @@ function showPicture(blob, response, start) {
   img.src = URL.createObjectURL(blob);
   if (old) URL.revokeObjectURL(old);
   img.dataset.generation = response.headers.get('X-Vek-Generation');
+  byId('view').classList.remove('blank');
   clearErrors();
   document.body.dataset.renders = String(++renders);
   byId('status').textContent = `rendered in ${Math.round(performance.now() - start)} ms`;
 }
 
-async function rerender(origin) {
+async function rerender(origin, before) {
   const mine = ++renderSeq;
   if (inFlight) inFlight.abort();
+  if (!Object.keys(S.net.nodes).length) {
+    byId('view').classList.add('blank');
+    byId('status').textContent = 'an empty network: drag a shader onto the graph';
+    clearErrors();
+    return false;
+  }
   const controller = new AbortController();
   inFlight = controller;
   const start = performance.now();
   byId('status').textContent = 'rendering…';
   try {
     const r = await fetch('/api/render', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-                                            body: JSON.stringify(net), signal: controller.signal });
-    if (mine !== renderSeq) return;
-    if (r.status === 409) return;  // a newer change is on its way
+                                            body: JSON.stringify(S.net), signal: controller.signal });
+    if (mine !== renderSeq) return false;
+    if (r.status === 409) return false;  // a newer change is on its way
     if (!r.ok) {
-      showError(await r.json(), origin);
+      const error = await r.json();
+      if (mine !== renderSeq) return false;
+      if (origin && origin.kind === 'wire' && before !== undefined) {
+        // The loader refused the connection: it is taken back, and says why where it was drawn.
+        takeBack(before);
+        clearErrors();
+        showBubble(origin.at.x, origin.at.y, error.error);
+        byId('status').textContent = 'connection refused';
+        return false;
+      }
+      showError(error, origin);
       byId('status').textContent = 'the last good picture is shown';
-      return;
+      return false;
     }
     const blob = await r.blob();
-    if (mine !== renderSeq) return;
+    if (mine !== renderSeq) return false;
     showPicture(blob, r, start);
+    return true;
   } catch (e) {
     if (e.name !== 'AbortError') byId('general-error').textContent = String(e);
+    return false;
   }
+}
+
+// Renders the network now; resolves true when the server took it (before saving).
+async function renderNow() {
+  return rerender({ place: 'file-error' });
+}
+
+// --- after every change -------------------------------------------------------
+
+function refreshToolbar() {
+  byId('undo').disabled = !canUndo();
+  byId('redo').disabled = !canRedo();
+  const size = S.net.swatch && Array.isArray(S.net.swatch.size) ? S.net.swatch.size[0] : 256;
+  if ([...byId('size').options].some((o) => o.value === String(size))) byId('size').value = String(size);
+}
+
+onChange((how) => {
+  if (how.origin && how.origin.kind !== 'wire') hideBubble();
+  buildGraph();
+  if (how.rebuild) buildInspector();
+  refreshToolbar();
+  if (how.render) rerender(how.origin, how.before);
+});
+
+function select(node) {
+  if (S.selected === node) return;
+  S.selected = node;
+  buildGraph();
+  buildInspector();
+}
+
+// --- nodes --------------------------------------------------------------------
+
+// "Vek_Grid_MultiOut" -> "grid", numbered when taken: grid, grid2, grid3, ...
+function freshName(shader) {
+  const base = shader.replace(/^Vek_/, '').replace(/_MultiOut$/, '').toLowerCase().replace(/[^a-z0-9_]/g, '_') || 'node';
+  if (!S.net.nodes[base]) return base;
+  for (let k = 2; ; ++k) if (!S.net.nodes[base + k]) return base + k;
+}
+
+function addNode(shader, position) {
+  const name = freshName(shader);
+  S.selected = name;
+  edit((net) => {
+    net.nodes[name] = { shader, params: {}, position };
+    if (!net.output) net.output = name;
+  }, { rebuild: true, origin: { node: name, param: '' } });
+}
+
+// Removing a node cuts every wire from it; the output moves to a node still there.
+function removeNode(node) {
+  if (S.selected === node) S.selected = null;
+  edit((net) => {
+    delete net.nodes[node];
+    for (const n of Object.keys(net.nodes)) {
+      const params = paramsOf(net, n);
+      for (const [k, v] of Object.entries(params)) {
+        const c = connectionOf(v);
+        if (c !== null && c.split('.')[0] === node) delete params[k];
+      }
+    }
+    if (typeof net.output === 'string' && net.output.split('.')[0] === node) {
+      const left = Object.keys(net.nodes);
+      if (left.length) net.output = left[0]; else delete net.output;
+    }
+  }, { rebuild: true, origin: { place: 'general-error' } });
+}
+
+function duplicateNode(node) {
+  const original = S.net.nodes[node];
+  const name = freshName(original.shader);
+  const [x, y] = Array.isArray(original.position) ? original.position : freePosition();
+  S.selected = name;
+  edit((net) => {
+    const copy = JSON.parse(JSON.stringify(original));
+    copy.position = [x + duplicateOffset, y + duplicateOffset];
+    net.nodes[name] = copy;
+  }, { rebuild: true, origin: { node: name, param: '' } });
+}
+
+// A new name for a node: every wire from it and the output follow.
+function renameNode(node, name, field) {
+  const error = byId('rename-error');
+  if (name === node) return;
+  let problem = '';
+  if (!namePattern.test(name)) problem = 'a node\'s name is letters, digits and underscores, not starting with a digit';
+  else if (S.net.nodes[name]) problem = 'there is a node ' + name + ' already';
+  if (problem) {
+    if (error) error.textContent = problem;
+    if (field) field.value = node;
+    return;
+  }
+  const renamed = (source) => {
+    const [n, member] = source.split('.');
+    return n === node ? (member === undefined ? name : name + '.' + member) : source;
+  };
+  S.selected = name;
+  edit((net) => {
+    const nodes = {};
+    for (const [k, v] of Object.entries(net.nodes)) nodes[k === node ? name : k] = v;
+    net.nodes = nodes;
+    for (const n of Object.keys(net.nodes)) {
+      const params = paramsOf(net, n);
+      for (const [k, v] of Object.entries(params)) {
+        const c = connectionOf(v);
+        if (c !== null) params[k] = { connect: renamed(c) };
+      }
+    }
+    if (typeof net.output === 'string') net.output = renamed(net.output);
+  }, { rebuild: true, origin: { node: name, param: '' } });
+}
+
+function askRename(node) {
+  select(node);
+  const field = byId('node-name');
+  if (field) { field.focus(); field.select(); }
+}
+
+// Back to the defaults: every value goes, the wires into the node stay.
+function resetNode(node) {
+  edit((net) => {
+    const params = paramsOf(net, node);
+    for (const [k, v] of Object.entries(params)) if (connectionOf(v) === null) delete params[k];
+  }, { rebuild: true, origin: { node, param: '' } });
+}
+
+function makeOutput(node) {
+  const decl = S.shaders[S.net.nodes[node].shader];
+  const source = decl && decl.result === 'struct' ? node + '.' + decl.members[0].name : node;
+  edit((net) => { net.output = source; }, { rebuild: true, origin: { place: 'general-error' } });
+}
+
+// --- presets ------------------------------------------------------------------
+
+async function listPresets(shader) {
+  const r = await fetch('/api/presets?shader=' + encodeURIComponent(shader));
+  return r.ok ? (await r.json()).presets : [];
+}
+
+// A node's own settings: its values, without the wires and the instances, which belong to its network.
+function settingsOf(node) {
+  const decl = S.shaders[S.net.nodes[node].shader];
+  const out = {};
+  for (const [k, v] of Object.entries(paramsOf(S.net, node))) {
+    const p = decl.parameters.find((x) => x.name === k);
+    if (connectionOf(v) === null && p && p.type !== 'tag') out[k] = v;
+  }
+  return out;
+}
+
+async function savePreset(node, name, error) {
+  const shader = S.net.nodes[node].shader;
+  const r = await fetch(`/api/preset?shader=${encodeURIComponent(shader)}&name=${encodeURIComponent(name)}`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ params: settingsOf(node) }) });
+  error.textContent = r.ok ? '' : (await r.json()).error;
+  if (r.ok) buildInspector();
+}
+
+// A preset's values replace the node's; its wires and instances stay.
+async function applyPreset(node, name, error) {
+  const shader = S.net.nodes[node].shader;
+  const r = await fetch(`/api/preset?shader=${encodeURIComponent(shader)}&name=${encodeURIComponent(name)}`);
+  const answer = await r.json();
+  if (!r.ok) { error.textContent = answer.error; return; }
+  edit((net) => {
+    const params = paramsOf(net, node);
+    const decl = S.shaders[net.nodes[node].shader];
+    const kept = {};
+    for (const [k, v] of Object.entries(params)) {
+      const p = decl.parameters.find((x) => x.name === k);
+      if (connectionOf(v) !== null || (p && p.type === 'tag')) kept[k] = v;
+    }
+    for (const [k, v] of Object.entries(answer.params || {})) if (!(k in kept)) kept[k] = v;
+    net.nodes[node].params = kept;
+  }, { rebuild: true, origin: { node, param: '' } });
 }
 
 // --- the value under the mouse --------------------------------------------
@@ -392,8 +308,19 @@ function onSwatchMouse(event) {
 
 // --- files ----------------------------------------------------------------
 
+function networkText() { return JSON.stringify(S.net, null, 2) + '\n'; }
+
+function download() {
+  const url = URL.createObjectURL(new Blob([networkText()], { type: 'application/json' }));
+  const a = el('a', { href: url, download: 'network.json' });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
 // A network from outside (a file, a saved one) is rendered first: only a good
-// one replaces the network being edited.
+// one replaces the network being edited, as a step that undo takes back.
 async function loadNetworkText(text) {
   const error = byId('file-error');
   error.textContent = '';
@@ -406,24 +333,43 @@ async function loadNetworkText(text) {
     return;
   }
   const blob = await r.blob();
-  net = await (await fetch('/api/network')).json();
+  const net = await (await fetch('/api/network')).json();
   if (!net.nodes || typeof net.nodes !== 'object') net.nodes = {};
-  buildNodes();
+  S.selected = null;
+  replaceNetwork(net, { render: false });
+  if (layoutIfNeeded()) buildGraph();
+  frameAll();
   if (mine === renderSeq) showPicture(blob, r, start);
+}
+
+function newNetwork() {
+  S.selected = null;
+  const net = { nodes: {} };
+  if (S.net.swatch) net.swatch = S.net.swatch;
+  replaceNetwork(net);
+  frameAll();
 }
 
 async function refreshSaved() {
   const r = await fetch('/api/saved');
   if (!r.ok) return;
-  const s = byId('saved');
-  s.replaceChildren(...(await r.json()).saved.map((n) => el('option', { value: n, text: n })));
+  const names = (await r.json()).saved;
+  byId('saved').replaceChildren(...(names.length ? names.map((n) => el('option', { value: n, text: n }))
+                                                  : [el('option', { value: '', text: '(none saved)' })]));
 }
 
+// The server saves the network it last rendered: this one, rendered first.
 async function save() {
   const name = byId('save-name').value.trim();
+  const error = byId('file-error');
+  if (!Object.keys(S.net.nodes).length) { error.textContent = 'an empty network cannot be saved: add a node'; return; }
+  if (!await renderNow()) {
+    if (!error.textContent) error.textContent = 'not saved: the network does not render (see its message)';
+    return;
+  }
   const r = await fetch('/api/save?name=' + encodeURIComponent(name),
                         { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
-  byId('file-error').textContent = r.ok ? '' : (await r.json()).error;
+  error.textContent = r.ok ? '' : (await r.json()).error;
   refreshSaved();
 }
 
@@ -443,32 +389,84 @@ async function showScene() {
   img.src = URL.createObjectURL(await r.blob());
 }
 
+// --- keys ---------------------------------------------------------------------
+
+function typing(target) {
+  return target && (target.classList.contains('native-undo') || target.tagName === 'TEXTAREA');
+}
+
+function onKey(e) {
+  const key = e.key.toLowerCase();
+  const mod = e.ctrlKey || e.metaKey;
+  if (mod && !typing(e.target)) {
+    if (key === 'z' && !e.shiftKey) { e.preventDefault(); undo(); return; }
+    if ((key === 'z' && e.shiftKey) || key === 'y') { e.preventDefault(); redo(); return; }
+    if (key === 'd' && S.selected) { e.preventDefault(); duplicateNode(S.selected); return; }
+  }
+  const inField = ['INPUT', 'SELECT', 'TEXTAREA'].includes(e.target.tagName);
+  if (!inField && (e.key === 'Delete' || e.key === 'Backspace') && S.selected) { e.preventDefault(); removeNode(S.selected); }
+  if (!inField && key === 'f' && !mod) frameAll();
+}
+
 // --- start ----------------------------------------------------------------
+
+function buildPalette() {
+  const list = byId('palette-list');
+  for (const s of Object.values(S.shaders)) {
+    const item = el('div', { class: 'shader-item', 'data-shader': s.name, title: s.summary || s.name }, [
+      el('div', { class: 'shader-name', text: s.name.replace(/^Vek_/, '') }),
+      s.summary ? el('div', { class: 'shader-summary', text: s.summary.split('. ')[0].replace(/\.?$/, '.') }) : null,
+    ]);
+    item.addEventListener('pointerdown', (e) => startPaletteDrag(e, s.name));
+    list.append(item);
+  }
+}
+
+// The network being edited, for the browser's console (and the page's test).
+window.vekNetwork = () => S.net;
 
 async function start() {
   const catalogue = await (await fetch('/api/shaders')).json();
-  for (const s of catalogue.shaders) {
-    shaders[s.name] = s;
-    byId('new-shader').append(el('option', { value: s.name, text: s.name }));
-  }
-  net = await (await fetch('/api/network')).json();
-  if (!net.nodes || typeof net.nodes !== 'object') net.nodes = {};
-  buildNodes();
-  byId('add').addEventListener('click', addNode);
-  byId('output').addEventListener('change', () => { net.output = byId('output').value; rerender({ place: 'output-error' }); });
+  for (const s of catalogue.shaders) S.shaders[s.name] = s;
+  buildPalette();
+  initGraph(byId('graph'), {
+    select, add: addNode, remove: removeNode, rename: askRename,
+  });
+  initInspector(byId('inspector'), {
+    endGesture, makeOutput, duplicate: duplicateNode, reset: resetNode, remove: removeNode, renameTo: renameNode,
+    listPresets, savePreset, applyPreset,
+  });
+  const net = await (await fetch('/api/network')).json();
+  S.net = net && typeof net === 'object' ? net : { nodes: {} };
+  if (!S.net.nodes || typeof S.net.nodes !== 'object') S.net.nodes = {};
+  layoutIfNeeded();
+  buildGraph();
+  buildInspector();
+  frameAll();
+  resetHistory();
+  refreshToolbar();
+
+  byId('undo').addEventListener('click', () => undo());
+  byId('redo').addEventListener('click', () => redo());
+  byId('new').addEventListener('click', newNetwork);
+  byId('frame').addEventListener('click', frameAll);
+  byId('download').addEventListener('click', download);
   byId('size').addEventListener('change', () => {
     const side = Number(byId('size').value);
-    net.swatch = Object.assign({}, net.swatch, { size: [side, side] });
-    rerender({ place: 'general-error' });
+    edit((net) => { net.swatch = Object.assign({}, net.swatch, { size: [side, side] }); },
+         { origin: { place: 'general-error' } });
   });
   byId('load-file').addEventListener('change', async () => {
     const file = byId('load-file').files[0];
     if (file) await loadNetworkText(await file.text());
+    byId('load-file').value = '';
   });
   byId('save').addEventListener('click', save);
   byId('load-saved').addEventListener('click', loadSaved);
   byId('show-scene').addEventListener('click', showScene);
   byId('swatch').addEventListener('mousemove', onSwatchMouse);
+  document.addEventListener('keydown', onKey);
+  window.addEventListener('resize', () => buildGraph());
   refreshSaved();
   rerender({ place: 'general-error' });
 }
