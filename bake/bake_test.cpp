@@ -171,6 +171,54 @@ f 1/1 2/2 3/3 4/4
         }
 }
 
+// Two triangles sharing the diagonal u = v of the map but lying apart, one
+// at z = 0 (below the diagonal in uv, u > v) and one at z = 1 (u < v), their
+// points x = u, y = v; baked is the distance to a locator at (0, 0, -10).
+// On a 4 x 4 map the texels (0, 3), (1, 2), (2, 1) and (3, 0) have their
+// centres on the shared edge: each takes exactly one triangle, the one to
+// the edge's right in the map (the map's t runs down). Where two triangles
+// overlap, the first in the file is baked.
+TEST(Bake, SharedEdgesAndOverlapsTakeTheDocumentedTriangle) {
+    const fs::path dir = scratch("shared_edge");
+    write_file(dir / "split.obj", R"(v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 0 1
+v 1 1 1
+v 0 1 1
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+f 1/1 2/2 3/3
+f 4/1 5/3 6/4
+)");
+    // The lower triangle twice: first at z = 1, then at z = 0.
+    write_file(dir / "overlap.obj", "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                                    "vt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nf 4/1 5/2 6/3\n");
+    const scene::Scene scene = scene_in(dir, R"({
+      "objects": { "split": { "type": "mesh", "file": "split.obj" }, "overlap": { "type": "mesh", "file": "overlap.obj" } },
+      "materials": { "d": { "nodes": { "d": { "shader": "Vek_Distance", "params": { "mode": 1, "references": ["ref"] } } },
+                            "output": "d" } },
+      "instances": { "ref": { "translate": [0, 0, -10] }, "split": { "object": "split", "material": "d" },
+                     "overlap": { "object": "overlap", "material": "d" } } })");
+    BakeSettings settings;
+    settings.width = settings.height = 4;
+    settings.padding = 0;
+    const auto distance = [](double u, double v, double z) { return std::sqrt(u * u + v * v + (z + 10) * (z + 10)); };
+    const image::Image split = bake(scene, bake_instance(scene, "split"), material(scene, "d"), settings).tiles.at(0).image;
+    const image::Image overlap =
+        bake(scene, bake_instance(scene, "overlap"), material(scene, "d"), settings).tiles.at(0).image;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const double u = (x + 0.5) / 4, v = 1 - (y + 0.5) / 4;
+            const double z = u >= v ? 0 : 1;  // on the edge: the lower triangle's
+            EXPECT_NEAR(split.at(x, y)[0], distance(u, v, z), 1e-5) << x << ", " << y;
+            if (u < v) continue;
+            EXPECT_NEAR(overlap.at(x, y)[0], distance(u, v, 1), 1e-5) << "overlap " << x << ", " << y;
+        }
+}
+
 UdimTile tile_of(std::initializer_list<std::array<double, 6>> triangles) {
     UdimTile tile;
     std::uint32_t i = 0;
@@ -403,6 +451,9 @@ TEST(MapFiles, PngDepthsAndEncodingsAndMipLevels) {
     // Texel (0, 0) red 0.5 -> 32768 (big-endian), blue 2 clamped to 65535.
     EXPECT_EQ(linear.samples[0] * 256 + linear.samples[1], 32768);
     EXPECT_EQ(linear.samples[4] * 256 + linear.samples[5], 65535);
+    // Green 0.25 x along the row: texel 0 holds 0, texel 1 0.25 -> 16384.
+    EXPECT_EQ(linear.samples[2] * 256 + linear.samples[3], 0);
+    EXPECT_EQ(linear.samples[8] * 256 + linear.samples[9], 16384);
     MapFormat sixteen_display;
     sixteen_display.png_bits = 16;
     const image::DecodedPng display = image::decode_png(write_map((dir / "d.png").string(), map, sixteen_display)[0]);

@@ -6,8 +6,9 @@
 // reaches the texels it crosses. A covered texel's samples sit at the centres
 // of an N x N grid of cells over the texel (the swatch's sample positions);
 // each takes the first triangle, in the mesh's order, that contains it, a
-// point on an edge shared by two triangles belonging to one of them only
-// (the edge's owner is fixed by its direction). A sample that no triangle
+// point on an edge shared by two triangles belonging to one of them only:
+// the triangle to the edge's right in the map, or below it where the edge
+// runs level (t runs down). A sample that no triangle
 // contains, in a texel covered all the same (near a chart's edge, or a
 // sliver), moves to the nearest point of the triangles overlapping the
 // texel. A texel where some sample lies inside two triangles or more is

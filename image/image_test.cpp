@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image/compare.h"
 #include "image/decoded_png.h"
 #include "image/image.h"
+#include "image/pixel_buffers.h"
 #include "image/srgb8.h"
 #include "tests/support/file_size_limit.h"
 
@@ -31,6 +34,37 @@ std::uint32_t bits(float f) {
     std::uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
+}
+
+// However many large images a process makes and drops, the buffers kept for
+// reuse stay within their slots: six large images at a time, of other sizes
+// each round, each keeps its own memory, round after round.
+TEST(PixelBuffers, KeptBuffersStayWithinTheirSlots) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::pair<unsigned char *, std::size_t>> held;
+        for (int i = 0; i < 6; ++i) {
+            const std::size_t bytes = (8 + 2 * i + round % 3) * mib + 123;
+            auto *p = static_cast<unsigned char *>(allocate_pixels(bytes));
+            std::memset(p, round * 6 + i + 1, bytes);
+            held.emplace_back(p, bytes);
+        }
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const auto &[p, bytes] = held[i];
+            EXPECT_EQ(p[0], round * 6 + i + 1) << "round " << round << " image " << i;
+            EXPECT_EQ(p[bytes - 1], round * 6 + i + 1) << "round " << round << " image " << i;
+        }
+        for (const auto &[p, bytes] : held) free_pixels(p, bytes);
+    }
+    // A buffer of whole huge pages is kept as just that many: a larger image
+    // after it is not handed that buffer, too small for it.
+    void *exact = allocate_pixels(30 * mib);
+    const auto kept = reinterpret_cast<std::uintptr_t>(exact);
+    free_pixels(exact, 30 * mib);
+    auto *larger = static_cast<unsigned char *>(allocate_pixels(31 * mib));
+    EXPECT_NE(reinterpret_cast<std::uintptr_t>(larger), kept);
+    std::memset(larger, 7, 31 * mib);
+    free_pixels(larger, 31 * mib);
 }
 
 TEST(SwatchImage, ExrKeepsEveryFloatBitAndChannelName) {

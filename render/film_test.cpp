@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,59 @@ TEST(Film, SeeThroughSurfacesCompositeFrontToBack) {
     // The geometry channels are the pane's, the first surface.
     EXPECT_EQ(channel(image, 10, 20, "id"), 1.0f);
     EXPECT_EQ(channel(image, 10, 20, "shader.R"), 1.0f);
+}
+
+// The orthographic view is `width` wide and as high as the image's aspect
+// makes it, for wide and tall images: pixels stay square, 4 / w world units.
+TEST(Film, OrthographicViewHeightFollowsTheAspect) {
+    const scene::Scene scene = scene::read_scene_text(R"({
+      "camera": { "type": "orthographic", "position": [0, 0, 5], "look_at": [0, 0, 0], "width": 4 },
+      "objects": { "floor": { "type": "plane" } },
+      "materials": { "m": { "nodes": { "c": { "shader": "Vek_Replace_Alpha" } }, "output": "c" } },
+      "instances": { "floor": { "object": "floor", "material": "m", "scale": [5, 5, 1] } }
+    })", "aspect.json", {{VEK_PLUGIN_DIR}});
+    for (const auto &[w, h] : {std::pair{40, 20}, std::pair{20, 40}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Settings settings;
+        settings.width = w, settings.height = h;
+        const image::Image image = render_scene(scene, settings);
+        const double pixel = 4.0 / w, half_height = 2.0 * h / w;
+        EXPECT_NEAR(channel(image, 0, 0, "P.X"), -2 + pixel / 2, 1e-6);
+        EXPECT_NEAR(channel(image, w - 1, 0, "P.X"), 2 - pixel / 2, 1e-6);
+        EXPECT_NEAR(channel(image, 0, 0, "P.Y"), half_height - pixel / 2, 1e-6);
+        EXPECT_NEAR(channel(image, 0, h - 1, "P.Y"), -half_height + pixel / 2, 1e-6);
+    }
+}
+
+// Seventeen panes of opacity 0.5 stacked under the camera: fifteen black, the
+// sixteenth red, the seventeenth green, a blue background. The sixteenth is
+// the last composited (red 0.5^16) and what it lets through is dropped: no
+// green, no blue.
+TEST(Film, SeeThroughSurfacesStopAtSixteenLayers) {
+    std::string instances;
+    for (int i = 1; i <= 17; ++i)
+        instances += (i > 1 ? ", " : "") + std::string("\"p") + std::to_string(i) + "\": { \"object\": \"pane\", " +
+                     "\"material\": \"" + (i < 16 ? "black" : i == 16 ? "red" : "green") +
+                     "\", \"translate\": [0, 0, " + std::to_string(18 - i) + "] }";
+    const auto pane = [](const char *rgb) {
+        return std::string(R"({ "nodes": { "c": { "shader": "Vek_Replace_Alpha", "params": { "input_color": )") +
+               rgb + R"(, "set_opacity": true, "opacity": 0.5 } } }, "output": "c" })";
+    };
+    const scene::Scene scene = scene::read_scene_text(
+        R"({ "camera": { "type": "orthographic", "position": [0, 0, 20], "look_at": [0, 0, 0], "width": 1 },
+             "objects": { "pane": { "type": "plane" } },
+             "materials": { "black": )" + pane("[0, 0, 0, 1]") + R"(, "red": )" + pane("[1, 0, 0, 1]") +
+            R"(, "green": )" + pane("[0, 1, 0, 1]") + R"( },
+             "instances": { )" + instances + R"( },
+             "background": [0, 0, 1, 1] })",
+        "layers.json", {{VEK_PLUGIN_DIR}});
+    Settings settings;
+    settings.width = settings.height = 2;
+    settings.unlit = true;
+    const image::Image image = render_scene(scene, settings);
+    EXPECT_EQ(channel(image, 1, 1, "R"), std::ldexp(1.0f, -16));
+    EXPECT_EQ(channel(image, 1, 1, "G"), 0.0f);
+    EXPECT_EQ(channel(image, 1, 1, "B"), 0.0f);
 }
 
 TEST(Film, SameBitsForAnyThreadCount) {

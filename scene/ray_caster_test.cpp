@@ -106,6 +106,37 @@ TEST(RayCaster, HitsMatchHandWorkedPoints) {
     }
 }
 
+// A mesh's normals and texture coordinates blend across a triangle by the
+// hit's weights: corner 0 weighs 1/4, corner 1 1/4 and corner 2 1/2 at
+// (0.25, 0.5) of the triangle (0, 0), (1, 0), (0, 1) in z = 0.
+TEST(RayCaster, MeshNormalsAndTextureCoordinatesBlendByTheHitsWeights) {
+    Scene s;
+    Object o;
+    o.shape = Object::Shape::mesh;
+    o.mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    o.mesh.normals = {{0.1f, 0.2f, 1}, {0.6f, -0.3f, 0.8f}, {-0.4f, 0.5f, 0.7f}};
+    o.mesh.uvs = {0.1f, 0.2f, 0.9f, 0.3f, 0.4f, 0.8f};
+    o.mesh.triangles = {0, 1, 2};
+    s.objects.push_back(o);
+    place(s, 0, {0, 0, 0});
+    const RayCaster caster(s);
+    Hit hit;
+    ASSERT_TRUE(caster.intersect({{0.25f, 0.5f, 1}, {0, 0, -1}}, &hit));
+    const float weight[3] = {0.25f, 0.25f, 0.5f};
+    miVector n{0, 0, 0};
+    float u = 0, v = 0;
+    for (int k = 0; k < 3; ++k) {
+        n = {n.x + weight[k] * o.mesh.normals[k].x, n.y + weight[k] * o.mesh.normals[k].y,
+             n.z + weight[k] * o.mesh.normals[k].z};
+        u += weight[k] * o.mesh.uvs[2 * k];
+        v += weight[k] * o.mesh.uvs[2 * k + 1];
+    }
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    expect_near(hit.normal, {n.x / length, n.y / length, n.z / length}, "normal");
+    EXPECT_NEAR(hit.u, u, tolerance);
+    EXPECT_NEAR(hit.v, v, tolerance);
+}
+
 TEST(RayCaster, MissesLocatorsAndShadows) {
     const Scene scene = test_scene();
     const RayCaster caster(scene);

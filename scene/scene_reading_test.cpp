@@ -264,6 +264,12 @@ TEST_F(SceneFiles, FaultsNameFileEntryAndField) {
         {R"({"camera": {"look_at": [0, 0, 5]}})", "camera: field \"look_at\": must differ from the position"},
         {R"({"camera": {"fov": 180}})", "camera: field \"fov\": must be below 180"},
         {R"({"camera": {"type": "fisheye"}})", "camera: field \"type\": must be"},
+        // Sizes the format calls positive refuse 0 itself.
+        {R"({"camera": {"fov": 0}})", "camera: field \"fov\": must be greater than 0"},
+        {R"({"camera": {"type": "orthographic", "width": 0}})", "camera: field \"width\": must be greater than 0"},
+        {R"({"objects": {"s": {"type": "sphere", "radius": 0}}})", "object \"s\": field \"radius\": must be greater"},
+        {R"({"objects": {"d": {"type": "disc", "radius": 0}}})", "object \"d\": field \"radius\": must be greater"},
+        {R"({"lights": [{"type": "point", "intensity": -0.5}]})", "light 0: field \"intensity\": must not be negative"},
         {R"({"objects": {"b": {"type": "box", "size": [1, 0, 1]}}})", "object \"b\": field \"size\""},
         {R"({"objects": {"s": {"type": "sphere", "radius": -1}}})", "object \"s\": field \"radius\""},
         {R"({"objects": {"s": {"type": "cone"}}})", "object \"s\": field \"type\""},

@@ -2,8 +2,10 @@
 // two scene instances, measured in the world, in the reference's frame and in
 // the hit instance's object space, against distances worked out by hand. The
 // reference comes first (tag 1), so a hit shaded as the swatch object's tag
-// instead of its own instance's would measure from the wrong space.
+// instead of its own instance's would measure from the wrong space. And
+// texture space 1, the hit's point in its instance's object space.
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,40 @@ TEST(SceneShading, DistanceBetweenRealInstancesInEveryFrame) {
         context.shade(surface, &value);
         EXPECT_NEAR(value, frame.distance, 1e-5f) << frame.material;
     }
+}
+
+// A pattern laid in texture space 1 on a moved, turned and scaled ball is the
+// same pattern laid on the ball's object space (the host's own conversion of
+// the point), bit for bit; laid on world space it is another.
+TEST(SceneShading, TextureSpaceOneIsThePointInTheInstancesObjectSpace) {
+    const std::string grid = R"({ "nodes": { "g": { "shader": "Vek_Grid_MultiOut", "params": {
+        "pattern": 12, "cell_size": [0.3, 0.3, 0.3], "coordinate_source": )";
+    const Scene scene = read_scene_text(R"({
+      "objects": { "ball": { "type": "sphere" } },
+      "materials": {
+        "texture1": )" + grid + R"(2, "texture_space": 1 } } }, "output": "g.value" },
+        "object":   )" + grid + R"(0 } } }, "output": "g.value" },
+        "world":    )" + grid + R"(3 } } }, "output": "g.value" } },
+      "instances": { "ball": { "object": "ball", "material": "texture1", "translate": [1, 2, 3],
+                               "rotate": [30, 40, 50], "scale": [2, 1.5, 0.5] } } })",
+                                        "texture_space.json", ReadOptions{{VEK_PLUGIN_DIR}});
+    const RayCaster caster(scene);
+    std::unique_ptr<host::ShadingContext> context[3];
+    for (int m = 0; m < 3; ++m) context[m] = std::make_unique<host::ShadingContext>(*scene.materials[m].network);
+    std::set<float> seen;
+    int world_differs = 0;
+    for (int i = 0; i < 25; ++i) {
+        const Ray ray{{1 + 0.12f * (i % 5 - 2), 2 + 0.1f * (i / 5 - 2), 10}, {0, 0, -1}};
+        Hit hit;
+        ASSERT_TRUE(caster.intersect(ray, &hit)) << i;
+        float value[3];
+        for (int m = 0; m < 3; ++m) context[m]->shade(surface_hit(hit), &value[m]);
+        EXPECT_EQ(value[0], value[1]) << "ray " << i;
+        seen.insert(value[0]);
+        world_differs += value[2] != value[0];
+    }
+    EXPECT_GT(seen.size(), 5u) << "the pattern should vary over the ball";
+    EXPECT_GT(world_differs, 5) << "the fixture should tell object space from world space";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "host/host_functions.h"
 #include "host/query_codes.h"
+#include "stand_in_host/declaration.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/plugin_module.h"
 #include "tests/support/bits.h"
@@ -186,6 +187,46 @@ TEST(Network, DistanceReadsItsReferenceThroughTheArray) {
     EXPECT_EQ(value, 5.0f);
 }
 
+// Array elements go after the block, each array's elements at a whole number
+// of elements from its first slot (where the start index counts from), for
+// elements of four and of three words after a block that fits neither.
+TEST(Network, ArrayElementsLieAtWholeElementsFromTheirFirstSlot) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_network_arrays";
+    std::filesystem::create_directories(dir);
+    // The probe's own declaration with two arrays after its parameters.
+    std::ifstream in(std::string(VEK_PROBE_DIR) + "/Vek_Test_Probe.mi");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string last = "scalar  \"opacity\" default 1";
+    ASSERT_NE(text.find(last), std::string::npos);
+    text.replace(text.find(last), last.size(), last + ",\n        array color \"colours\",\n        array vector \"points\"");
+    std::ofstream(dir / "Vek_Test_Probe.mi") << text;
+    LoadOptions o = options();
+    o.search_path.insert(o.search_path.begin(), dir.string());
+    const auto net = Network::load_text(R"({ "nodes": { "p": { "shader": "Vek_Test_Probe", "params": {
+        "colours": [[1, 2, 3, 4], [5, 6, 7, 8]], "points": [[9, 10, 11], [12, 13, 14], [15, 16, 17]] } } } })",
+                                        "arrays.json", o);
+    const Declaration d = load_declaration("Vek_Test_Probe", {dir.string()});
+    ASSERT_NE((d.block_size / 4 - (d.parameter("colours")->offset / 4 + 2)) % 4, 0) << "the fixture's point";
+    const auto *words = static_cast<const std::int32_t *>(net->node_block(0));
+    float expected = 1;
+    for (const char *name : {"colours", "points"}) {
+        SCOPED_TRACE(name);
+        const ParameterDecl *p = d.parameter(name);
+        ASSERT_NE(p, nullptr);
+        const int first = p->offset / 4 + 2, size = p->type == ValueType::color ? 4 : 3;
+        const std::int32_t start = words[p->offset / 4], count = words[p->offset / 4 + 1];
+        EXPECT_EQ(count, name[0] == 'c' ? 2 : 3);
+        EXPECT_GE(first + start * size, d.block_size / 4) << "elements lie after the block";
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < size; ++c) {
+                float value;
+                std::memcpy(&value, &words[first + (start + k) * size + c], 4);
+                EXPECT_EQ(value, expected++) << "element " << k << " component " << c;
+            }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Network, DefaultsThenValuesThenOverrides) {
     auto net = load(R"({ "nodes": { "ra": { "shader": "Vek_Replace_Alpha", "params": { "alpha": 0.5 } } } })",
                     {"ra.input_color=1 0 0", "ra.pass_through=true", "ra.opacity=[0.25]", "ra.opacity=-2"});
@@ -248,6 +289,13 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          {}, "d", "references", "unknown instance \"ref\""},
         {"array connected", R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"references": "=d"}}}})", {},
          "d", "references", "an array parameter cannot be connected"},
+        // Names that "node.member" connections and node.parameter=value overrides could not address.
+        {"dot in a name", R"({"nodes": {"a.b": {"shader": "Vek_Mixer"}}})", {}, "a.b", "",
+         "a node name must be non-empty and hold no '.' or '='"},
+        {"equals in a name", R"({"nodes": {"a=b": {"shader": "Vek_Mixer"}}})", {}, "a=b", "",
+         "a node name must be non-empty and hold no '.' or '='"},
+        {"empty name", R"({"nodes": {"": {"shader": "Vek_Mixer"}}})", {}, "", "",
+         "a node name must be non-empty and hold no '.' or '='"},
         {"override node", "{\"nodes\": {" + grid + "}}", {"h.pattern=1"}, "h", "pattern",
          "override of an unknown node"},
         {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "",
@@ -259,6 +307,8 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          "has no result member \"val\""},
         {"no output", "{\"nodes\": {" + grid + ", \"h\": {\"shader\": \"Vek_Mixer\"}}}", {}, "", "",
          "no \"output\""},
+        {"instances as a list", R"({"instances": [{"translate": [1, 2, 3]}], "nodes": {"n": {"shader": "Vek_Mixer"}}})",
+         {}, "", "", "\"instances\" must be an object of named instances"},
         {"instance key", R"({"instances": {"r": {"move": [1, 2, 3]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
          "", "", "instance \"r\": unknown key \"move\""},
         {"singular", R"({"instances": {"r": {"scale": [0, 1, 1]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},

@@ -106,6 +106,9 @@ TEST(ServeTest, CataloguesParametersWithTheShadersOwnNames) {
     EXPECT_EQ(parameter("Vek_Grid_MultiOut", "background_color")["default"], json({0, 0, 0, 1}));
     EXPECT_EQ(parameter("Vek_Distance", "references")["type"], "tag");
     EXPECT_EQ(parameter("Vek_Distance", "references")["array"], true);
+    EXPECT_EQ(parameter("Vek_Distance", "references")["default"], json::array());
+    EXPECT_EQ(parameter("Vek_Mixer", "use_hsv")["default"], false);
+    EXPECT_EQ(parameter("Vek_Distance", "mode")["default"], 1);
 }
 
 // Every parameter's help comes with a link into the reference the server
@@ -330,6 +333,51 @@ TEST(ServeTest, RefusesRequestsOfTheWrongKindOrSize) {
     EXPECT_EQ(huge->status, 413);
 }
 
+// The server's bounds, each at its limit and one past it: pixels a side and
+// samples per axis of a render, and the size of a saved network loaded back.
+TEST(ServeTest, BoundsHoldAtTheirLimits) {
+    const fs::path folder = scratch("bounds");
+    ServeOptions options;
+    options.max_render_side = 48;
+    options.max_request_bytes = 4096;
+    options.save_folder = folder.string();
+    Running r(options);
+    const struct {
+        json swatch;
+        int status;
+    } renders[] = {
+        {{{"size", {48, 8}}, {"samples", max_render_samples}}, 200},
+        {{{"size", {49, 8}}}, 400},
+        {{{"size", {8, 49}}}, 400},
+        {{{"size", {8, 8}}, {"samples", max_render_samples + 1}}, 400},
+    };
+    for (const auto &c : renders) {
+        json network = json::parse(grid_and_mixer);
+        network["swatch"] = c.swatch;
+        const auto res = r.post("/api/render", network.dump());
+        ASSERT_TRUE(res) << c.swatch;
+        EXPECT_EQ(res->status, c.status) << c.swatch << ": " << res->body.substr(0, 200);
+        if (c.status == 400) {
+            EXPECT_NE(res->body.find("at most 48 pixels a side"), std::string::npos) << res->body;
+        }
+    }
+    // A network file of exactly the request bound loads back; one byte more does not.
+    for (const std::size_t size : {options.max_request_bytes, options.max_request_bytes + 1}) {
+        std::string text = grid_and_mixer;
+        text.resize(size, ' ');
+        std::ofstream(folder / ("look" + std::to_string(size) + ".json")) << text;
+        const auto res = r.client.Get(("/api/load?name=look" + std::to_string(size)).c_str());
+        ASSERT_TRUE(res);
+        if (size == options.max_request_bytes) {
+            EXPECT_EQ(res->status, 200) << res->body.substr(0, 200);
+            EXPECT_EQ(res->body, text);
+        } else {
+            EXPECT_EQ(res->status, 400);
+            EXPECT_NE(res->body.find("is larger than a request may be"), std::string::npos) << res->body;
+        }
+    }
+}
+
 // A body as large as a request may be, tens of thousands of instances, is
 // read in linear time: the load lock is held for a moment, not for seconds.
 TEST(ServeTest, ABodyAtTheLimitIsRendered) {
@@ -352,12 +400,12 @@ TEST(ServeTest, ABodyAtTheLimitIsRendered) {
 // A name pointed at this machine by another site does not reach the page.
 TEST(ServeTest, AnswersOnlyRequestsNamingTheLoopback) {
     Running r;
-    for (const char *host : {"evil.example", "evil.example:80", "127.0.0.1.evil.example"}) {
+    for (const char *host : {"evil.example", "evil.example:80", "127.0.0.1.evil.example", "[::2]", "[::1].evil"}) {
         const auto res = r.client.Get("/api/network", {{"Host", host}});
         ASSERT_TRUE(res) << host;
         EXPECT_EQ(res->status, 403) << host;
     }
-    for (const char *host : {"localhost", "127.0.0.1:8080"}) {
+    for (const char *host : {"localhost", "127.0.0.1:8080", "[::1]", "[::1]:8080"}) {
         const auto res = r.client.Get("/api/network", {{"Host", host}});
         ASSERT_TRUE(res) << host;
         EXPECT_EQ(res->status, 200) << host;

@@ -1,7 +1,10 @@
 // vek bake end to end: UDIM tiles named by the token, the overlap warning,
 // and its faults: one message naming where, exit code 1, no output file.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,9 @@ TEST(BakeTool, UdimTilesOneFileEach) {
     for (const char *f : {"t.1001.exr", "t.1012.exr", "t.1001.png", "t.1001.coverage.png"}) fs::remove(scratch() / f);
     vek::testing::ToolRun r = bake("good.json --instance t -o 't.<UDIM>.exr' --size 16x16 -q");
     ASSERT_EQ(r.code, 0) << r.out;
+    // The scene's mesh without texture coordinates is named, the one with them not.
+    EXPECT_NE(r.out.find("bare.obj\" lacks texture coordinates"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("two_tiles.obj\" lacks texture"), std::string::npos) << r.out;
     for (const char *f : {"t.1001.exr", "t.1012.exr"}) {
         const image::Image map = image::read_exr((scratch() / f).string());
         EXPECT_EQ(map.width, 16);
@@ -82,6 +88,56 @@ TEST(BakeTool, UdimTilesOneFileEach) {
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(scratch() / "t.1001.png"));
     EXPECT_TRUE(fs::exists(scratch() / "t.1012.coverage.png"));
+}
+
+// The UDIM tiles reach u = 10 and v = 100: a triangle up to that corner is
+// baked into the last tile of the last row, 2000, and no other; one past
+// either edge is refused.
+TEST(BakeTool, TheLastTileReachesItsEdges) {
+    const char *corner = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 9.5 99.5\nvt %s 99.5\nvt %s %s\nf 1/1 2/2 3/3\n";
+    const struct {
+        const char *name, *u, *v;
+    } meshes[] = {{"edge", "10", "100"}, {"past_u", "10.25", "100"}, {"past_v", "10", "100.25"}};
+    std::string objects, instances;
+    for (const auto &m : meshes) {
+        char text[128];
+        std::snprintf(text, sizeof text, corner, m.u, m.u, m.v);
+        write_file(std::string(m.name) + ".obj", text);
+        objects += std::string(objects.empty() ? "" : ", ") + "\"" + m.name + "\": { \"type\": \"mesh\", \"file\": \"" +
+                   m.name + ".obj\" }";
+        instances += std::string(instances.empty() ? "" : ", ") + "\"" + m.name + "\": { \"object\": \"" + m.name +
+                     "\", \"material\": \"m\" }";
+    }
+    write_file("corner.json", "{ \"objects\": { " + objects + " }, \"materials\": { \"m\": " + grid +
+                                  " }, \"instances\": { " + instances + " } }");
+    fs::remove_all(scratch() / "maps");
+    fs::create_directories(scratch() / "maps");
+    vek::testing::ToolRun r = bake("corner.json --instance edge -o 'maps/edge.<UDIM>.exr' --size 4x4 --padding 0 -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("overlap"), std::string::npos) << "one triangle overlaps nothing: " << r.out;
+    std::vector<std::string> written;
+    for (const auto &entry : fs::directory_iterator(scratch() / "maps")) written.push_back(entry.path().filename());
+    EXPECT_EQ(written, std::vector<std::string>{"edge.2000.exr"});
+    const image::Image map = image::read_exr((scratch() / "maps" / "edge.2000.exr").string());
+    const int coverage = map.find("coverage");
+    EXPECT_EQ(map.at(3, 1)[coverage], 1.0f);  // below the top right corner, inside
+    EXPECT_EQ(map.at(0, 3)[coverage], 0.0f);
+    for (const char *past : {"past_u", "past_v"}) {
+        r = bake(std::string("corner.json --instance ") + past + " -o 'maps/past.<UDIM>.exr' --size 4x4 -q");
+        EXPECT_EQ(r.code, 1) << past << "\n" << r.out;
+        EXPECT_NE(r.out.find("texture coordinates outside the UDIM tiles (u from 0 to 10, v from 0 to 100)"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch() / "maps"), fs::directory_iterator()), 1);
+
+    // Beside a locator, the scene's one instance with a surface needs no --instance.
+    write_file("single.json", "{ \"objects\": { \"edge\": { \"type\": \"mesh\", \"file\": \"edge.obj\" } }, "
+                              "\"materials\": { \"m\": " + std::string(grid) + " }, \"instances\": { "
+                              "\"spot\": { \"translate\": [0, 1, 0] }, \"e\": { \"object\": \"edge\", \"material\": \"m\" } } }");
+    r = bake("single.json -o 'maps/single.<UDIM>.exr' --size 4x4 -q");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(scratch() / "maps" / "single.2000.exr"));
 }
 
 // The warning says where: the tile, the texels and texture coordinates
@@ -203,6 +259,8 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
          "no material \"M\"; did you mean \"m\"? (the scene's materials: m)"},
         {"good.json --instance cc -o out.exr",
          "no instance \"cc\"; did you mean \"c\"? (instances with a surface: t, b, c, s)"},
+        {"good.json --instance c --material m --network look.json -o out.exr",
+         "--material and --network exclude each other"},
         {"good.json --instance c --network missing.json -o out.exr", "missing.json"},
         {"good.json --instance c -o out.tif", "the output must end in .exr or .png"},
         {"good.json --instance c -o out.png --mipmaps", "tiles and mip-maps are for EXR output"},

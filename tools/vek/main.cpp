@@ -1,10 +1,16 @@
 // vek: the stand-in host's one program. Alone it renders the gallery; each
 // tool of the stand-in host is one of its subcommands.
 #include <CLI/CLI.hpp>
+#include <tbb/global_control.h>
 
+#include "tools/cli/options.h"
 #include "tools/vek/commands.h"
 
 int main(int argc, char **argv) {
+    // --threads N gives N threads even where the process may run on fewer
+    // cores; the thread library would otherwise run fewer and print a warning
+    // of its own on standard error, depending on which pool it made first.
+    const tbb::global_control threads_as_asked(tbb::global_control::max_allowed_parallelism, vek::cli::max_threads);
     CLI::App vek{"The Vek shader pack's stand-in host: renders networks of the pack over swatches and on scenes.\n"
                  "With no arguments, renders the built-in gallery into <build>/gallery/index.html."};
     vek.require_subcommand(0, 1);

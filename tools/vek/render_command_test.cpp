@@ -14,6 +14,7 @@
 #include <ImfInputFile.h>
 
 #include "image/image.h"
+#include "render/region_file.h"
 #include "tests/support/command_messages.h"
 #include "tests/support/tool_run.h"
 
@@ -96,6 +97,7 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json -o out.exr --size 20000x20", "image size"},
         {"good.json -o out.exr --samples 1000", "samples"},
         {"good.json -o out.exr --size 8x8 --region 4 4 9 6", "is not a part of the 8 x 8 frame"},
+        {"good.json -o out.exr --size 8x8 --region 4 4 8 9", "is not a part of the 8 x 8 frame"},
         {"good.json -o out.exr --region 4 4 2 6", "--region must be x0 y0 x1 y1"},
         {"good.json -o out.exr --exr-compression lzma", "--exr-compression: unknown EXR compression 'lzma'"},
         // Numbers a float cannot hold, or that would carry a ray out of the
@@ -200,6 +202,41 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
         EXPECT_NE(r.out.find(f.expected), std::string::npos) << f.args << "\n  gave: " << r.out;
         EXPECT_TRUE(vek::testing::prefixed_once(r.out, "merge")) << f.args;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.args;
+    }
+}
+
+// An image map without an alpha channel is opaque: its A reads 1.
+TEST(RenderTool, ImageMapWithoutAlphaIsOpaque) {
+    image::Image rgb(2, 2, {"R", "G", "B"});
+    for (float &v : rgb.pixels) v = 0.5f;
+    image::write_exr((scratch() / "rgb.exr").string(), rgb);
+    write_file("mapped.json", R"({ "camera": { "type": "orthographic", "position": [0, 0, 1], "look_at": [0, 0, 0] },
+      "objects": { "p": { "type": "plane" } }, "materials": { "m": { "image": "rgb.exr" } },
+      "instances": { "p": { "object": "p", "material": "m" } } })");
+    const ToolRun r = run("mapped.json -o mapped.exr --size 4x4 --unlit -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const image::Image image = image::read_exr((scratch() / "mapped.exr").string());
+    EXPECT_EQ(image.at(1, 1)[image.find("R")], 0.5f);
+    EXPECT_EQ(image.at(1, 1)[image.find("A")], 1.0f);
+    EXPECT_EQ(image.at(1, 1)[image.find("shader.A")], 1.0f);
+}
+
+// Region files whose region runs past the frame on any side, as no render
+// writes them, are refused by `vek merge` without output.
+TEST(RenderTool, MergeRefusesRegionsPastTheFrame) {
+    const image::Image part(4, 4, {"R", "G", "B", "A"});
+    const struct {
+        const char *name;
+        Region region;
+    } cases[] = {{"right", {5, 0, 9, 4}}, {"bottom", {0, 5, 4, 9}}, {"left", {-1, 0, 3, 4}}, {"top", {0, -1, 4, 3}}};
+    for (const auto &c : cases) {
+        const std::string file = std::string("past_") + c.name + ".exr";
+        write_region_exr((scratch() / file).string(), part, 8, 8, c.region, {"a frame"});
+        fs::remove(scratch() / "out.exr");
+        const ToolRun r = run(file + " -o out.exr", "merge");
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.out.find(file + ": its region lies outside the frame"), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << c.name;
     }
 }
 

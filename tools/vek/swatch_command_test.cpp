@@ -330,6 +330,61 @@ TEST(SwatchTool, OpacityChannelKeptWhenAnyOpacityIsNotOne) {
     }
 }
 
+// The opacity channel comes with the first opacity that is not 1, whichever
+// tile shows it: here one pixel alone, in the first tile or in the last
+// (cut short), with one sample or several, in EXR and PNG files and in the
+// image rendered in memory. The opacity is a distance remapped over 0.03
+// from a corner of the swatch, 1 everywhere but at the corner pixel.
+TEST(SwatchTool, OpacityChannelComesWithOnePixelThatIsNotOne) {
+    const struct {
+        const char *corner;
+        int x, y;  // the pixel of the 40 x 40 swatch nearest that corner
+    } corners[] = {{"[0, 1, 0]", 0, 0}, {"[1, 0, 0]", 39, 39}};
+    host::LoadOptions load;
+    load.search_path = {VEK_PLUGIN_DIR};
+    for (const auto &c : corners) {
+        const fs::path net = write_file("corner.json", std::string(R"({
+          "instances": { "corner": { "translate": )") + c.corner + R"( } },
+          "nodes": { "d": { "shader": "Vek_Distance", "params": { "references": ["corner"], "remap": true,
+                                                                   "max_distance": 0.03 } },
+                     "ra": { "shader": "Vek_Replace_Alpha", "params": { "set_opacity": true,
+                                                                        "opacity": { "connect": "d" } } } },
+          "output": "ra", "swatch": { "size": [40, 40] } })");
+        const auto network = host::Network::load_file(net.string(), load);
+        for (const int samples : {1, 2}) {
+            SCOPED_TRACE(std::string(c.corner) + ", samples " + std::to_string(samples));
+            for (const char *f : {"corner.exr", "corner.png", "corner.opacity.png"}) fs::remove(scratch() / f);
+            const std::string args = "'" + net.string() + "' -q --samples " + std::to_string(samples);
+            ASSERT_EQ(run(args + " -o corner.exr").code, 0);
+            const image::Image file = image::read_exr((scratch() / "corner.exr").string());
+            const int o = file.find("opacity");
+            ASSERT_GE(o, 0);
+            for (int y = 0; y < file.height; ++y)
+                for (int x = 0; x < file.width; ++x)
+                    if (x == c.x && y == c.y) {
+                        EXPECT_LT(file.at(x, y)[o], 1.0f);
+                    } else {
+                        ASSERT_EQ(file.at(x, y)[o], 1.0f) << x << ", " << y;
+                    }
+            ASSERT_EQ(run(args + " -o corner.png").code, 0);
+            EXPECT_TRUE(fs::exists(scratch() / "corner.opacity.png"));
+            Swatch s = swatch_from_document(*network, Swatch{});
+            s.samples = samples;
+            EXPECT_GE(render_network(*network, s, 2).find("opacity"), 0);
+        }
+    }
+}
+
+// An image written as PNG whole: its first layer to the name given, each
+// further layer to a file of its own beside it.
+TEST(SwatchTool, PngLayersGoToFilesOfTheirOwn) {
+    image::Image image(2, 2, {"R", "G", "B", "A", "value", "n.X", "n.Y", "n.Z"});
+    const std::string path = (scratch() / "whole.png").string();
+    EXPECT_EQ(image::write_image(path, image), (std::vector<std::string>{path, (scratch() / "whole.value.png").string(),
+                                                                   (scratch() / "whole.n.png").string()}));
+    for (const char *f : {"whole.png", "whole.value.png", "whole.n.png"}) EXPECT_TRUE(fs::exists(scratch() / f)) << f;
+}
+
 // Up to 64 x 64 samples per pixel, from the command line or the network file.
 TEST(SwatchTool, SampleCountsUpTo64) {
     struct Case {
