@@ -18,6 +18,7 @@
 #include "render/progress.h"
 #include "scene/ray_caster.h"
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/near_names.h"
 
 namespace vek::bake {
 
@@ -53,10 +54,12 @@ int bake_instance(const scene::Scene &scene, const std::string &name) {
                             ", which has no triangles to lay out; bake a mesh, a box or a plane");
         return static_cast<int>(i);
     }
-    std::string known;
+    // A scene may hold a million instances: the message names the nearest and the first few.
+    std::vector<std::string> known;
     for (const scene::SceneInstance &i : scene.instances)
-        if (i.object >= 0) known += (known.empty() ? "" : ", ") + i.name;
-    throw BakeError(scene.file + ": no instance \"" + name + "\" (instances with a surface: " + known + ")");
+        if (i.object >= 0) known.push_back(i.name);
+    throw BakeError(scene.file + ": no instance \"" + name + "\"" + host::did_you_mean(name, known) +
+                    host::listed("instances with a surface", known));
 }
 
 void check_settings(const BakeSettings &s) {

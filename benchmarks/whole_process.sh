@@ -57,8 +57,9 @@ run_one() {
     > /dev/null 2> "$out/stderr"
   end=$(now_ns)
   local phases="- - - -"
-  if grep -q '^timings:' "$out/stderr"; then
-    phases=$(sed -n 's/^timings: load \([0-9.]*\) s, render \([0-9.]*\) s, write \([0-9.]*\) s, main \([0-9.]*\) s/\1 \2 \3 \4/p' "$out/stderr")
+  # The line starts with the command's prefix ("vek swatch: "); an older build's without it.
+  if grep -q '^\(vek swatch: \)\{0,1\}timings:' "$out/stderr"; then
+    phases=$(sed -n 's/^\(vek swatch: \)\{0,1\}timings: load \([0-9.]*\) s, render \([0-9.]*\) s, write \([0-9.]*\) s, main \([0-9.]*\) s/\2 \3 \4 \5/p' "$out/stderr")
   fi
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }') $(cat "$out/rss") $phases \
 $(stat -c %s "$out/image.$fmt")" >> "$out/$key"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/plugins_kept.h"
 #include "stand_in_host/network.h"
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string text(reinterpret_cast<const char *>(data), size);
     vek::host::LoadOptions options;
     options.search_path = {VEK_PLUGIN_DIR};
+    std::vector<std::string> warnings;  // kept, not printed: the fuzzer's output stays its own
+    options.warnings = &warnings;
     std::unique_ptr<vek::host::Network> network;
     try {
         network = vek::host::Network::load_text(text, "fuzz.json", options);

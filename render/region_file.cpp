@@ -107,7 +107,7 @@ void check_one_frame(const std::vector<std::string> &inputs) {
 }  // namespace
 
 void merge_regions(const std::vector<std::string> &inputs, const std::string &output, const image::ExrOptions &exr) {
-    if (inputs.empty()) throw ImageError("merge: no region files given");
+    if (inputs.empty()) throw ImageError("no region files given");
     check_one_frame(inputs);
     Image frame;
     std::vector<unsigned char> covered;
@@ -161,7 +161,7 @@ void merge_regions(const std::vector<std::string> &inputs, const std::string &ou
     }
     for (std::size_t i = 0; i < covered.size(); ++i)
         if (!covered[i])
-            throw ImageError("merge: pixel " + std::to_string(i % frame.width) + ", " +
+            throw ImageError("pixel " + std::to_string(i % frame.width) + ", " +
                              std::to_string(i / frame.width) + " is in no region");
     if (std::filesystem::path(output).extension() == ".png") image::write_png(output, frame);
     else image::write_exr(output, frame, exr);

@@ -21,6 +21,8 @@
 #include <tiny_gltf.h>
 
 #include "scene/obj_mesh.h"
+#include "stand_in_host/file_text.h"
+#include "stand_in_host/messages.h"
 #include "stand_in_host/number_bounds.h"
 
 namespace vek::scene {
@@ -200,7 +202,7 @@ bool read_file(std::vector<unsigned char> *out, std::string *err, const std::str
     if (!access->approved.count(resolved(path))) return refuse("\"" + path + "\" is not one of the file's buffers");
     std::error_code ec;
     const auto bytes = fs::file_size(path, ec);
-    if (ec) return refuse("cannot read \"" + path + "\"");
+    if (ec) return refuse("cannot read \"" + path + "\": " + host::why_unreadable(path));
     if (bytes > max_gltf_bytes)
         return refuse("\"" + path + "\" is larger than " + std::to_string(max_gltf_bytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
@@ -636,28 +638,18 @@ Mesh read_gltf_bytes(const std::string &bytes, const std::string &name, const st
                 m.uvs[2 * i + 1] = (m.positions[i].y - lo.y) / sy;
             }
     }
-    const char *n = name.c_str();
-    if (counts.missing_normals)
-        std::fprintf(stderr, "warning: %s: glTF \"%s\" lacks normals: face normals used\n", where.c_str(), n);
-    if (counts.missing_uvs)
-        std::fprintf(stderr, "warning: %s: glTF \"%s\" lacks texture coordinates: projected on x-y\n", where.c_str(),
-                     n);
-    if (counts.degenerate)
-        std::fprintf(stderr, "warning: %s: glTF \"%s\": %zu degenerate triangles skipped\n", where.c_str(), n,
-                     counts.degenerate);
+    const std::string mesh = where + ": glTF \"" + name + "\"";
+    if (counts.missing_normals) host::warn(mesh + " lacks normals: face normals used");
+    if (counts.missing_uvs) host::warn(mesh + " lacks texture coordinates: projected on x-y");
+    if (counts.degenerate) host::warn(mesh + ": " + std::to_string(counts.degenerate) + " degenerate triangles skipped");
     return m;
 }
 
 Mesh read_gltf(const std::string &path, const std::string &where) {
     const Fail fail{where, path};
-    std::error_code ec;
-    const auto bytes = fs::file_size(path, ec);
-    if (ec) fail("cannot be read");
-    if (bytes > max_gltf_bytes) fail("is larger than " + std::to_string(max_gltf_bytes >> 20) + " MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::string data(bytes, '\0');
-    if (bytes) in.read(data.data(), std::streamsize(bytes));
-    if (!in) fail("cannot be read");
+    std::string data;
+    const std::string why = host::read_file_text(path, max_gltf_bytes, data);
+    if (!why.empty()) fail("cannot be read: " + why);
     return read_gltf_bytes(data, path, fs::path(path).parent_path().string(), where);
 }
 

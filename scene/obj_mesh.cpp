@@ -4,13 +4,12 @@
 #include "scene/obj_mesh.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <tiny_obj_loader.h>
 
+#include "stand_in_host/file_text.h"
+#include "stand_in_host/messages.h"
 #include "stand_in_host/number_bounds.h"
 
 namespace vek::scene {
@@ -61,22 +60,15 @@ bool usable_normal(const miVector &n) {
 }  // namespace
 
 Mesh read_obj(const std::string &path, const std::string &where) {
-    std::error_code ec;
-    const auto bytes = fs::file_size(path, ec);
-    if (ec) throw SceneError(where + ": cannot read \"" + path + "\"");
-    if (bytes > max_obj_file_bytes)
-        throw SceneError(where + ": \"" + path + "\" is larger than " + std::to_string(max_obj_file_bytes >> 20) +
-                         " MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw SceneError(where + ": cannot read \"" + path + "\"");
+    std::string text;
+    const std::string why = host::read_file_text(path, max_obj_file_bytes, text);
+    if (!why.empty()) throw SceneError(where + ": cannot read \"" + path + "\": " + why);
 
     tinyobj::ObjReader reader;
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
     config.vertex_color = false;
-    if (!reader.ParseFromString(text.str(), "", config))
+    if (!reader.ParseFromString(text, "", config))
         throw SceneError(where + ": malformed OBJ \"" + path + "\": " + reader.Error());
     const tinyobj::attrib_t &attrib = reader.GetAttrib();
     check_numbers(attrib.vertices, 3, "v", where, path);
@@ -157,16 +149,13 @@ Mesh read_obj(const std::string &path, const std::string &where) {
                 m.uvs[2 * i + 1] = (m.positions[i].y - lo.y) / sy;
             }
     }
-    if (missing_normals) std::fprintf(stderr, "warning: %s: \"%s\" lacks normals: face normals used\n", where.c_str(), path.c_str());
-    if (missing_uvs)
-        std::fprintf(stderr, "warning: %s: \"%s\" lacks texture coordinates: projected on x-y\n", where.c_str(),
-                     path.c_str());
+    const std::string file = where + ": \"" + path + "\"";
+    if (missing_normals) host::warn(file + " lacks normals: face normals used");
+    if (missing_uvs) host::warn(file + " lacks texture coordinates: projected on x-y");
     if (zero_normals)
-        std::fprintf(stderr, "warning: %s: \"%s\": %zu corners with a normal of zero length: the face's normal used\n",
-                     where.c_str(), path.c_str(), zero_normals);
-    if (degenerate)
-        std::fprintf(stderr, "warning: %s: \"%s\": %zu degenerate triangles skipped\n", where.c_str(), path.c_str(),
-                     degenerate);
+        host::warn(file + ": " + std::to_string(zero_normals) +
+                   " corners with a normal of zero length: the face's normal used");
+    if (degenerate) host::warn(file + ": " + std::to_string(degenerate) + " degenerate triangles skipped");
     return m;
 }
 

@@ -114,6 +114,7 @@ struct Scene {
     std::vector<Light> lights;
     miColor background{0, 0, 0, 0};
     miColor ambient{0.1f, 0.1f, 0.1f, 1};
+    bool swatch = false;  // a network file read as a swatch scene: seen in full ambient light, no lights meant
 };
 
 struct ReadOptions {

@@ -4,7 +4,6 @@
 // read as a swatch scene: one plane seen from above.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,8 +15,11 @@
 #include "scene/obj_mesh.h"
 #include "scene/primitives.h"
 #include "scene/scene.h"
+#include "stand_in_host/file_text.h"
 #include "stand_in_host/json_reading.h"
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/messages.h"
+#include "stand_in_host/near_names.h"
 #include "stand_in_host/number_bounds.h"
 
 namespace vek::scene {
@@ -118,6 +120,20 @@ const json &collection(const json &doc, const char *key, std::size_t limit, cons
     return c;
 }
 
+// The names of a collection's entries, for a message about a mistyped one.
+std::vector<std::string> names_of(const json &collection) {
+    std::vector<std::string> names;
+    for (const auto &[name, entry] : collection.items()) names.push_back(name);
+    return names;
+}
+
+template <typename Index>
+std::vector<std::string> names_of(const Index &index) {
+    std::vector<std::string> names;
+    for (const auto &[name, at] : index) names.push_back(name);
+    return names;
+}
+
 // Parses JSON in the file's order, in time linear in its size, stopping
 // before any value nested deeper than max_json_depth is built.
 json parse(const std::string &source, const std::string &file) {
@@ -133,6 +149,9 @@ json parse(const std::string &source, const std::string &file) {
 class Reader {
 public:
     Reader(Scene &scene, const ReadOptions &options) : s_(scene), options_(options) {}
+
+    // What the materials warned of, printed once the whole scene has been read.
+    const std::vector<std::string> &warnings() const { return warnings_; }
 
     void read(const json &doc) {
         const At top{s_.file, ""};
@@ -234,10 +253,14 @@ private:
         if (entry.contains("object")) {
             const std::string object = text(entry, "object", at);
             const auto found = object_index_.find(object);
-            if (found == object_index_.end()) at.fail("object", "no object \"" + object + "\"");
+            if (found == object_index_.end())
+                at.fail("object",
+                        "no object \"" + object + "\"" + host::did_you_mean(object, names_of(object_index_)));
             i.object = found->second;
             const std::string material = text(entry, "material", at);
-            if (!materials.contains(material)) at.fail("material", "no material \"" + material + "\"");
+            if (!materials.contains(material))
+                at.fail("material",
+                        "no material \"" + material + "\"" + host::did_you_mean(material, names_of(materials)));
         } else if (entry.contains("material")) {
             at.fail("material", "an instance without an object has nothing to shade");
         }
@@ -277,6 +300,7 @@ private:
         // One copy of the placements, shared by every material.
         if (!shared_placements_) shared_placements_ = std::make_shared<const std::vector<host::Instance>>(s_.placements);
         load.scene_instances = shared_placements_;
+        load.warnings = &warnings_;
         Material m;
         m.name = name;
         try {
@@ -333,6 +357,7 @@ private:
     std::map<std::string, int> object_index_;
     std::unordered_map<std::string, int> material_index_;  // by name, once the materials are read
     std::shared_ptr<const std::vector<host::Instance>> shared_placements_;
+    std::vector<std::string> warnings_;
 };
 
 // The swatch's rect as the plane and the camera the scene makes of it: within
@@ -390,22 +415,19 @@ Scene read_scene_text(const std::string &source, const std::string &file, const 
     Scene scene;
     scene.file = file;
     json doc = parse(source, file);
-    if (doc.is_object() && doc.contains("nodes") && !doc.contains("objects")) doc = swatch_scene(doc, At{file, ""});
-    Reader(scene, options).read(doc);
+    scene.swatch = doc.is_object() && doc.contains("nodes") && !doc.contains("objects");
+    if (scene.swatch) doc = swatch_scene(doc, At{file, ""});
+    Reader reader(scene, options);
+    reader.read(doc);
+    for (const std::string &w : reader.warnings()) host::warn(w);
     return scene;
 }
 
 Scene read_scene(const std::string &path, const ReadOptions &options) {
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec) throw SceneError(path + ": cannot be read");
-    if (bytes > max_scene_file_bytes)
-        throw SceneError(path + ": larger than " + std::to_string(max_scene_file_bytes >> 20) + " MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
-    if (!in) throw SceneError(path + ": cannot be read");
-    Scene scene = read_scene_text(source.str(), path, options);
+    std::string source;
+    const std::string why = host::read_file_text(path, max_scene_file_bytes, source);
+    if (!why.empty()) throw SceneError(path + ": cannot be read: " + why);
+    Scene scene = read_scene_text(source, path, options);
     scene.sources.insert(scene.sources.begin(), {"scene file", path});
     return scene;
 }

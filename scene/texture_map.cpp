@@ -11,13 +11,14 @@
 #include <ImfInputFile.h>
 
 #include "scene/scene.h"
+#include "stand_in_host/file_text.h"
 
 namespace vek::scene {
 
 TextureMap read_texture_map(const std::string &path, const std::string &where) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec) throw SceneError(where + ": cannot read \"" + path + "\"");
+    if (ec) throw SceneError(where + ": cannot read \"" + path + "\": " + host::why_unreadable(path));
     if (bytes > max_texture_file_bytes)
         throw SceneError(where + ": \"" + path + "\" is larger than " + std::to_string(max_texture_file_bytes >> 20) +
                          " MiB");

@@ -49,6 +49,18 @@ const Member *Declaration::member(const std::string &name) const {
     return nullptr;
 }
 
+std::vector<std::string> Declaration::parameter_names() const {
+    std::vector<std::string> names;
+    for (const auto &p : parameters) names.push_back(p.name);
+    return names;
+}
+
+std::vector<std::string> Declaration::member_names() const {
+    std::vector<std::string> names;
+    for (const auto &m : members) names.push_back(m.name);
+    return names;
+}
+
 namespace {
 
 struct Token {
@@ -195,13 +207,17 @@ private:
         }
         if (type == ValueType::tag) fail("a tag has no default");
         const int count = type == ValueType::color ? 4 : type == ValueType::vector ? 3 : 1;
+        const std::size_t first = pos_;  // an integer out of range is named by its own token
         while (static_cast<int>(v.size()) < count && peek().kind == Token::number)
             v.push_back(type == ValueType::integer ? number() : float_number());
         if (v.empty()) fail("expected a default value");
         if (type == ValueType::color && v.size() == 3) v.push_back(1.0);
         if (static_cast<int>(v.size()) != count) fail("a " + std::string(type_name(type)) + " default needs " +
                                                       std::to_string(count) + " numbers");
-        if (type == ValueType::integer && !fits_int(v[0])) fail("an integer default must be " + whole_range);
+        if (type == ValueType::integer && !fits_int(v[0])) {
+            pos_ = first;
+            fail("an integer default must be " + whole_range);
+        }
         return v;
     }
 

@@ -63,6 +63,8 @@ struct Declaration {
 
     const ParameterDecl *parameter(const std::string &name) const;
     const Member *member(const std::string &name) const;
+    std::vector<std::string> parameter_names() const;  // in block order
+    std::vector<std::string> member_names() const;     // in result order
 };
 
 // Every `declare shader` block of a text; `file` names it in messages.

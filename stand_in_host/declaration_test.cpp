@@ -80,10 +80,12 @@ TEST(DeclarationParser, RejectsMalformedTextWithItsLine) {
         {"declare shader color \"X\" (scalar \"a\", scalar \"a\") end declare", "parameter \"a\" declared twice"},
         {"declare shader color \"X\" (color \"a\" default 1 2) end declare", "a color default needs 4 numbers"},
         {"declare shader color \"X\" (integer \"a\" default 1.5) end declare", "must be a whole number"},
-        // Out of an int's range: refused before any conversion, with the range.
+        // Out of an int's range: refused before any conversion, with the range,
+        // naming its own token rather than the one after it.
         {"declare shader color \"X\" (integer \"a\" default 1e10) end declare",
-         "an integer default must be a whole number from -2147483648 to 2147483647"},
-        {"declare shader color \"X\" (integer \"a\" default -inf) end declare", "from -2147483648 to 2147483647"},
+         "an integer default must be a whole number from -2147483648 to 2147483647, found '1e10'"},
+        {"declare shader color \"X\" (integer \"a\" default -inf) end declare", "2147483647, found '-inf'"},
+        {"declare shader color \"X\" (integer \"a\" default 2.5, scalar \"b\") end declare", "found '2.5'"},
         // Stored as floats: refused at their own token when a float cannot hold them.
         {"declare shader color \"X\" (scalar \"a\" default 1e39) end declare",
          "bad.mi:1: a default must be a number within a float's range (+-3.4e38), found '1e39'"},

@@ -3,9 +3,8 @@
 // answers about its nodes, instances and output.
 #include "stand_in_host/network.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "stand_in_host/file_text.h"
+#include "stand_in_host/messages.h"
 #include "stand_in_host/network_loading.h"
 
 namespace vek::host {
@@ -21,6 +20,10 @@ std::string compose(const std::string &file, const std::string &node, const std:
 }
 
 }  // namespace
+
+std::string Where::warning(const std::string &what) const {
+    return compose(file, node, parameter, entry.empty() ? what : entry + ": " + what);
+}
 
 NetworkError::NetworkError(std::string f, std::string n, std::string p, const std::string &what)
     : std::runtime_error(compose(f, n, p, what)), file(std::move(f)), node(std::move(n)), parameter(std::move(p)),
@@ -46,17 +49,20 @@ std::unique_ptr<Network> Network::load_text(const std::string &text, const std::
     } catch (const JsonTooDeep &) {
         throw NetworkError(file, "", "", too_deep_message());
     }
-    const std::vector<Connection> connections = read_network(*net->impl_, net->impl_->document, options);
+    std::vector<std::string> warnings;
+    const std::vector<Connection> connections = read_network(*net->impl_, net->impl_->document, options, warnings);
     wire_network(*net->impl_, net->impl_->document, connections, options);
+    for (std::string &w : warnings)
+        if (options.warnings) options.warnings->push_back(std::move(w));
+        else warn(w);
     return net;
 }
 
 std::unique_ptr<Network> Network::load_file(const std::string &path, const LoadOptions &options) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw NetworkError(path, "", "", "cannot be read");
-    return load_text(text.str(), path, options);
+    std::string text;
+    const std::string why = read_file_text(path, max_network_file_bytes, text);
+    if (!why.empty()) throw NetworkError(path, "", "", "cannot be read: " + why);
+    return load_text(text, path, options);
 }
 
 const std::vector<Channel> &Network::channels() const { return impl_->channels; }

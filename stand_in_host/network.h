@@ -26,6 +26,7 @@
 // never replaces the output's own alpha.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,9 @@ struct NetworkError : std::runtime_error {
 
 constexpr miTag object_tag = 1;
 
+// The largest network file read, as large as a scene file may be.
+constexpr std::size_t max_network_file_bytes = std::size_t{64} << 20;
+
 struct Instance {
     std::string name;
     miTag tag = 0;
@@ -63,6 +67,12 @@ struct LoadOptions {
     // every one of them may be referenced, and tags must run 1, 2, ... in order.
     // Shared, not copied: a scene's materials all hold the one list.
     std::shared_ptr<const std::vector<Instance>> scene_instances;
+    // Where the warnings of a network that loads go (a number that none of a
+    // shader's modes is, ...): appended here when set, for a caller that reads
+    // more than the network and warns only once all of it has loaded;
+    // otherwise printed when loading has succeeded. A network that fails to
+    // load warns of nothing: its one message is the fault.
+    std::vector<std::string> *warnings = nullptr;
 };
 
 // One float channel of the chosen output.

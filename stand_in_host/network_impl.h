@@ -82,6 +82,11 @@ struct Network::Impl {
         const auto found = node_by_name.find(name);
         return found == node_by_name.end() ? -1 : found->second;
     }
+    std::vector<std::string> node_names() const {
+        std::vector<std::string> names;
+        for (const auto &n : nodes) names.push_back(n->name);
+        return names;
+    }
     const Instance *instance(miTag tag) const {
         const std::size_t index = static_cast<std::size_t>(tag) - 1;  // tag 0 wraps past every instance
         return index < instances->size() ? &(*instances)[index] : nullptr;

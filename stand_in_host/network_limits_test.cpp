@@ -63,8 +63,8 @@ TEST(NetworkLimits, DeepNestingIsRefusedWhileParsing) {
               std::string::npos);
     // An override's value is parsed the same way.
     EXPECT_EQ(fault_of(R"({"nodes": {"g": {"shader": "Vek_Grid_MultiOut"}}})", {"g.cell_size=" + deep_value}),
-              "deep.json: parameter \"override \"g.cell_size=" + deep_value +
-                  "\"\": JSON nested deeper than 64 levels of objects and arrays");
+              "deep.json: override \"g.cell_size=" + deep_value +
+                  "\": JSON nested deeper than 64 levels of objects and arrays");
 }
 
 TEST(NetworkLimits, ChainsOfConnectionsAreBounded) {

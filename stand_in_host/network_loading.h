@@ -34,10 +34,16 @@ json parse_json(const std::string &text, bool allow_exceptions = true);
 // The message for text that nests too deeply.
 std::string too_deep_message();
 
-// Reports faults of one file, node and parameter.
+// Reports faults of one file, node and parameter, or of another entry of the
+// file (an instance, an override), named in words as the message shows it.
 struct Where {
     std::string file, node, parameter;
-    [[noreturn]] void fail(const std::string &what) const { throw NetworkError(file, node, parameter, what); }
+    std::string entry = {};  // "instance \"ref\"", when the fault lies there
+    [[noreturn]] void fail(const std::string &what) const {
+        throw NetworkError(file, node, parameter, entry.empty() ? what : entry + ": " + what);
+    }
+    // A warning about the same place, in the form of a fault's message.
+    std::string warning(const std::string &what) const;
     Where at_node(const std::string &n) const { return {file, n, ""}; }
     Where at_parameter(const std::string &p) const { return {file, node, p}; }
 };
@@ -49,9 +55,18 @@ struct Connection {
     std::string source;  // "node" or "node.member"
 };
 
+// The value of an enumerated integer parameter of the pack's shaders (see
+// enumerations.h) as the block takes it: a name becomes its number, a number
+// outside the shader's list stays, with a warning added to `warnings`; other
+// values pass unchanged.
+json enumerated_value(const Declaration &d, const ParameterDecl &p, const json &value, const Where &where,
+                      std::vector<std::string> &warnings);
+
 // Instances, nodes (their declarations and plug-ins), overrides and parameter
-// values, in that order; returns the connections the values name.
-std::vector<Connection> read_network(Network::Impl &net, const json &doc, const LoadOptions &options);
+// values, in that order; returns the connections the values name and adds
+// its warnings to `warnings`.
+std::vector<Connection> read_network(Network::Impl &net, const json &doc, const LoadOptions &options,
+                                     std::vector<std::string> &warnings);
 
 // Links and markers, the cycle check, the output and the result layout.
 void wire_network(Network::Impl &net, const json &doc, const std::vector<Connection> &connections,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/near_names.h"
 #include "stand_in_host/network_loading.h"
 #include "stand_in_host/number_bounds.h"
 
@@ -130,11 +131,13 @@ void store_number(std::uint32_t *at, ValueType type, const json &value, const Wh
 
 class Reader {
 public:
-    Reader(Network::Impl &net, const LoadOptions &options) : net_(net), options_(options) {}
+    Reader(Network::Impl &net, const LoadOptions &options, std::vector<std::string> &warnings)
+        : net_(net), options_(options), warnings_(warnings) {}
 
     std::vector<Connection> read(const json &doc) {
         const Where top{net_.file, "", ""};
         if (!doc.is_object()) top.fail("a network must be a JSON object");
+        not_a_scene(doc, top);
         instances(doc, top);
         if (!doc.contains("nodes") || !doc["nodes"].is_object() || doc["nodes"].empty())
             top.fail("a network needs \"nodes\": an object of named nodes");
@@ -150,6 +153,16 @@ public:
     }
 
 private:
+    // A scene file where a network is wanted: say so rather than stumble over
+    // the scene's keys.
+    static void not_a_scene(const json &doc, const Where &top) {
+        if (doc.contains("nodes")) return;
+        for (const char *key : {"objects", "camera", "materials", "lights"})
+            if (doc.contains(key))
+                top.fail(std::string("a scene (it has \"") + key +
+                         "\"), not a network: render it with `vek render`");
+    }
+
     void instances(const json &doc, const Where &top) {
         if (options_.scene_instances) {
             for (const char *key : {"instances", "object"})
@@ -174,7 +187,7 @@ private:
                 Instance instance;
                 instance.name = name;
                 instance.tag = static_cast<miTag>(own.size() + 1);
-                place(instance, entry, Where{net_.file, "", "instance \"" + name + "\""});
+                place(instance, entry, Where{net_.file, "", "", "instance \"" + name + "\""});
                 own.push_back(instance);
             }
         }
@@ -236,7 +249,8 @@ private:
         } catch (const DeclarationError &e) {
             if (find_plugin_file(shader, options_.search_path).empty())
                 where.fail("unknown shader \"" + shader + "\": no plug-in \"" + plugin_file_name(shader) +
-                           "\" nor declaration in the search path");
+                           "\" nor declaration in the search path" +
+                           did_you_mean(shader, find_shaders(options_.search_path)));
             where.fail(e.what());
         }
         n->plugin = plugin(shader, n->declaration, where);
@@ -249,14 +263,16 @@ private:
 
     void overrides(std::vector<json> &params) {
         for (const auto &text : options_.overrides) {
-            const Where where{net_.file, "", "override \"" + text + "\""};
+            const Where where{net_.file, "", "", "override \"" + text + "\""};
             const auto eq = text.find('=');
             const auto dot = text.find('.');
             if (eq == std::string::npos || dot == std::string::npos || dot > eq)
                 where.fail("an override is node.parameter=value");
             const std::string node = text.substr(0, dot), parameter = text.substr(dot + 1, eq - dot - 1);
             const int index = net_.find_node(node);
-            if (index < 0) Where{net_.file, node, parameter}.fail("override of an unknown node");
+            if (index < 0)
+                Where{net_.file, node, parameter}.fail("override of an unknown node" +
+                                                       did_you_mean(node, net_.node_names()));
             const std::string raw = text.substr(eq + 1);
             json value;
             try {
@@ -289,7 +305,12 @@ private:
             for (const auto &instance : *net_.instances)
                 if (net_.scene_instances || instance.tag != object_tag) tag_by_name_.emplace(instance.name, instance.tag);
         const auto found = tag_by_name_.find(name);
-        if (found == tag_by_name_.end()) where.fail("unknown instance \"" + name + "\"");
+        if (found == tag_by_name_.end()) {
+            std::vector<std::string> known;
+            for (const auto &instance : *net_.instances)
+                if (net_.scene_instances || instance.tag != object_tag) known.push_back(instance.name);
+            where.fail("unknown instance \"" + name + "\"" + did_you_mean(name, known));
+        }
         return found->second;
     }
 
@@ -320,7 +341,8 @@ private:
         for (const auto &[name, value] : params.items()) {
             const Where at = where.at_parameter(name);
             const ParameterDecl *p = d.parameter(name);
-            if (p == nullptr) at.fail("unknown parameter of shader \"" + d.shader + "\"");
+            if (p == nullptr)
+                at.fail("unknown parameter of shader \"" + d.shader + "\"" + did_you_mean(name, d.parameter_names()));
             const std::string source = connection_of(value, at);
             if (!source.empty()) {
                 if (p->is_array) at.fail("an array parameter cannot be connected");
@@ -328,7 +350,7 @@ private:
                 continue;
             }
             if (!p->is_array) {
-                store(&n.words[p->offset / 4], p->type, value, at);
+                store(&n.words[p->offset / 4], p->type, enumerated_value(d, *p, value, at, warnings_), at);
                 continue;
             }
             // A list of elements, or one element alone.
@@ -350,6 +372,7 @@ private:
 
     Network::Impl &net_;
     const LoadOptions &options_;
+    std::vector<std::string> &warnings_;
     std::vector<Connection> connections_;
     std::map<std::string, Declaration> declarations_;  // by shader
     // The instances' tags by name, made at the first tag a value names.
@@ -358,8 +381,9 @@ private:
 
 }  // namespace
 
-std::vector<Connection> read_network(Network::Impl &net, const json &doc, const LoadOptions &options) {
-    return Reader(net, options).read(doc);
+std::vector<Connection> read_network(Network::Impl &net, const json &doc, const LoadOptions &options,
+                                     std::vector<std::string> &warnings) {
+    return Reader(net, options, warnings).read(doc);
 }
 
 }  // namespace vek::host

@@ -298,10 +298,10 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
          "a node name must be non-empty and hold no '.' or '='"},
         {"override node", "{\"nodes\": {" + grid + "}}", {"h.pattern=1"}, "h", "pattern",
          "override of an unknown node"},
-        {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "override \"pattern=1\"",
-         "an override is node.parameter=value"},
-        {"override without a dot", "{\"nodes\": {" + grid + "}}", {"g=1.5"}, "", "override \"g=1.5\"",
-         "an override is node.parameter=value"},
+        {"override form", "{\"nodes\": {" + grid + "}}", {"pattern=1"}, "", "",
+         "override \"pattern=1\": an override is node.parameter=value"},
+        {"override without a dot", "{\"nodes\": {" + grid + "}}", {"g=1.5"}, "", "",
+         "override \"g=1.5\": an override is node.parameter=value"},
         {"override parameter", "{\"nodes\": {" + grid + "}}", {"g.patern=1"}, "g", "patern", "unknown parameter"},
         {"output", "{\"nodes\": {" + grid + "}, \"output\": \"g.val\"}", {}, "g", "",
          "has no result member \"val\""},
@@ -310,9 +310,9 @@ TEST(Network, FaultsNameFileNodeAndParameter) {
         {"instances as a list", R"({"instances": [{"translate": [1, 2, 3]}], "nodes": {"n": {"shader": "Vek_Mixer"}}})",
          {}, "", "", "\"instances\" must be an object of named instances"},
         {"instance key", R"({"instances": {"r": {"move": [1, 2, 3]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
-         "", "instance \"r\"", "unknown key \"move\""},
+         "", "", "instance \"r\": unknown key \"move\""},
         {"singular", R"({"instances": {"r": {"scale": [0, 1, 1]}}, "nodes": {"n": {"shader": "Vek_Mixer"}}})", {},
-         "", "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size"},
+         "", "", "instance \"r\": scale must be numbers from 1e-5 to 1e5 in size"},
     };
     for (const auto &f : faults) {
         SCOPED_TRACE(f.title);
@@ -342,16 +342,16 @@ TEST(Network, EveryNumberIsHeldToItsBounds) {
         {"color", grid + R"({"pattern_color": [1, 1, 1, -1e300]}}}})", {}, "g", "pattern_color", "got [1, 1, 1, -inf]"},
         {"override", grid + "{}}}}", {"g.bias=1e39"}, "g", "bias", "within a float's range"},
         {"override list", grid + "{}}}}", {"g.line_width=1 2e39 3"}, "g", "line_width", "got [1, inf, 3]"},
-        {"translate", R"({"instances": {"r": {"translate": [1e39, 0, 0]}}, )" + mixer, {}, "", "instance \"r\"",
-         "translate must be numbers from -1e6 to 1e6, got [inf, 0, 0]"},
-        {"translate beyond", R"({"instances": {"r": {"translate": [0, -2e6, 0]}}, )" + mixer, {}, "",
-         "instance \"r\"", "translate must be numbers from -1e6 to 1e6"},
-        {"rotate", R"({"instances": {"r": {"rotate": [0, 0, 3e7]}}, )" + mixer, {}, "", "instance \"r\"",
-         "rotate must be numbers from -1e7 to 1e7 degrees"},
-        {"scale vanishing", R"({"instances": {"r": {"scale": [1, 1e-39, 1]}}, )" + mixer, {}, "",
-         "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size (either sign)"},
-        {"scale overflowing", R"({"instances": {"r": {"scale": [-1e39, 1, 1]}}, )" + mixer, {}, "",
-         "instance \"r\"", "scale must be numbers from 1e-5 to 1e5 in size"},
+        {"translate", R"({"instances": {"r": {"translate": [1e39, 0, 0]}}, )" + mixer, {}, "", "",
+         "instance \"r\": translate must be numbers from -1e6 to 1e6, got [inf, 0, 0]"},
+        {"translate beyond", R"({"instances": {"r": {"translate": [0, -2e6, 0]}}, )" + mixer, {}, "", "",
+         "instance \"r\": translate must be numbers from -1e6 to 1e6"},
+        {"rotate", R"({"instances": {"r": {"rotate": [0, 0, 3e7]}}, )" + mixer, {}, "", "",
+         "instance \"r\": rotate must be numbers from -1e7 to 1e7 degrees"},
+        {"scale vanishing", R"({"instances": {"r": {"scale": [1, 1e-39, 1]}}, )" + mixer, {}, "", "",
+         "instance \"r\": scale must be numbers from 1e-5 to 1e5 in size (either sign)"},
+        {"scale overflowing", R"({"instances": {"r": {"scale": [-1e39, 1, 1]}}, )" + mixer, {}, "", "",
+         "instance \"r\": scale must be numbers from 1e-5 to 1e5 in size"},
         {"object", R"({"object": {"translate": [0, 0, 1e39]}, )" + mixer, {}, "", "object",
          "translate must be numbers from -1e6 to 1e6"},
     };
@@ -571,7 +571,7 @@ TEST(Network, RefusesBrokenPluginsAndUnreadableFiles) {
         Network::load_file((dir / "none.json").string(), options());
         FAIL();
     } catch (const NetworkError &e) {
-        EXPECT_EQ(e.what(), (dir / "none.json").string() + ": cannot be read");
+        EXPECT_EQ(e.what(), (dir / "none.json").string() + ": cannot be read: no such file");
     }
 }
 

@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <string>
 
+#include "stand_in_host/near_names.h"
 #include "stand_in_host/network_loading.h"
 
 namespace vek::host {
 
 namespace {
+
+// The members a mistyped one may have meant, or all of them when none is near.
+std::string members_hint(const Declaration &d, const std::string &member) {
+    const std::string near = did_you_mean(member, d.member_names());
+    return near.empty() ? listed("its members", d.member_names()) : near;
+}
 
 class Wiring {
 public:
@@ -34,7 +41,9 @@ private:
             const std::string source = c.source.substr(0, dot);
             const std::string member = dot == std::string::npos ? "" : c.source.substr(dot + 1);
             const int s = net_.find_node(source);
-            if (s < 0) at.fail("connected to \"" + c.source + "\", but there is no node \"" + source + "\"");
+            if (s < 0)
+                at.fail("connected to \"" + c.source + "\", but there is no node \"" + source + "\"" +
+                        did_you_mean(source, net_.node_names()));
             const Declaration &sd = net_.nodes[s]->declaration;
             ValueType type = sd.result_type;
             int offset = 0;
@@ -42,7 +51,7 @@ private:
                 const Member *m = sd.member(member);
                 if (sd.result_type != ValueType::structure || m == nullptr)
                     at.fail("connected to \"" + c.source + "\", but shader \"" + sd.shader + "\" of node \"" +
-                            source + "\" has no result member \"" + member + "\"");
+                            source + "\" has no result member \"" + member + "\"" + members_hint(sd, member));
                 type = m->type;
                 offset = m->offset;
             } else if (type == ValueType::structure) {
@@ -151,7 +160,8 @@ private:
         const std::string member = dot == std::string::npos ? "" : name.substr(dot + 1);
         net_.output = net_.find_node(node);
         const Where at{net_.file, node, ""};
-        if (net_.output < 0) at.fail("the output names no node of the network");
+        if (net_.output < 0)
+            at.fail("the output names no node of the network" + did_you_mean(node, net_.node_names()));
         const Declaration &d = net_.nodes[net_.output]->declaration;
         net_.output_member = member;
         net_.output_type = d.result_type;
@@ -169,7 +179,7 @@ private:
             const Member *m = d.member(member);
             if (d.result_type != ValueType::structure || m == nullptr)
                 at.fail("the output names \"" + name + "\", but shader \"" + d.shader + "\" has no result member \"" +
-                        member + "\"");
+                        member + "\"" + members_hint(d, member));
             net_.output_type = m->type;
             net_.output_offset = m->offset;
             add("", m->type, m->offset);

@@ -14,6 +14,7 @@
 #include "host/host_functions.h"
 #include "host/query_codes.h"
 #include "stand_in_host/matrix.h"
+#include "stand_in_host/messages.h"
 #include "stand_in_host/network_impl.h"
 
 namespace vek::host {
@@ -33,8 +34,10 @@ ShadingContext::Impl *context_of(miState *state) { return reinterpret_cast<Shadi
 void print_message(const char *level, const int *number, const char *format, va_list args) {
     char text[4096];
     std::vsnprintf(text, sizeof text, format, args);
-    if (number) std::fprintf(stderr, "vek host %s %d: %s\n", level, *number, text);
-    else std::fprintf(stderr, "vek host %s: %s\n", level, text);
+    // A plug-in's message, under the running command's prefix like every other.
+    const char *prefix = message_prefix().empty() ? "vek: " : message_prefix().c_str();
+    if (number) std::fprintf(stderr, "%sshader %s %d: %s\n", prefix, level, *number, text);
+    else std::fprintf(stderr, "%sshader %s: %s\n", prefix, level, text);
 }
 
 }  // namespace

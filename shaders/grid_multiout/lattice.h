@@ -47,9 +47,15 @@ inline double lattice_value(const std::int32_t *table, std::int32_t i, std::int3
     return (lattice_hash(table, i, j, k) * lattice_scale - 0.5) * amount;
 }
 
-// Fade curves of the interpolation, by the value of distort_fade: 1 cubic,
-// 2 quintic, anything else linear.
-enum class Fade : int { linear = 0, cubic = 1, quintic = 2 };
+// Fade curves of the interpolation, by the value of distort_fade in number
+// order from 0: X(name). 1 cubic, 2 quintic, anything else linear.
+#define VEK_GRID_FADES(X) X(linear) X(cubic) X(quintic)
+
+enum class Fade : int {
+#define VEK_GRID_FADE(name) name,
+    VEK_GRID_FADES(VEK_GRID_FADE)
+#undef VEK_GRID_FADE
+};
 inline double fade_cubic(double f) { return (3.0 - f * 2.0) * (f * f); }
 inline double fade_quintic(double f) { return ((f * 6.0 - 15.0) * f + 10.0) * (f * f * f); }
 

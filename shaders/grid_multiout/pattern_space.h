@@ -21,15 +21,24 @@ namespace vek::grid {
 
 // ---- Component groups -------------------------------------------------------
 
+// The component modes in number order from 0: X(enumerator, name as a file
+// gives it). neutral is also every value outside 1..6.
+#define VEK_GRID_COMPONENT_MODES(X)                          \
+    X(neutral, neutral)                                     \
+    X(components_only, components)                          \
+    X(vector_only, vector)                                  \
+    X(sum, sum)                                             \
+    X(components_minus_vector, components_minus_vector)     \
+    X(vector_minus_components, vector_minus_components)     \
+    X(product, product)
+
 enum class ComponentMode : int {
-    neutral = 0,  // also every value outside 1..6
-    components_only = 1,
-    vector_only = 2,
-    sum = 3,
-    components_minus_vector = 4,
-    vector_minus_components = 5,
-    product = 6,
+#define VEK_GRID_COMPONENT_MODE(enumerator, name) enumerator,
+    VEK_GRID_COMPONENT_MODES(VEK_GRID_COMPONENT_MODE)
+#undef VEK_GRID_COMPONENT_MODE
 };
+static_assert(static_cast<int>(ComponentMode::neutral) == 0 && static_cast<int>(ComponentMode::product) == 6,
+              "component modes 0 to 6");
 
 inline ComponentMode component_mode(miInteger mode) {
     return mode >= 1 && mode <= 6 ? static_cast<ComponentMode>(mode) : ComponentMode::neutral;
@@ -74,12 +83,24 @@ constexpr miVector offset_neutral = {0.0f, 0.0f, 0.0f};
 
 // ---- Point sources ----------------------------------------------------------
 
+// The point sources in number order from 0: X(enumerator, name as a file
+// gives it). object: the intersection point in the space of the shaded
+// object; input: input_coordinate; texture: entry texture_space of the
+// texture-coordinate list; internal, also every other value: the intersection
+// point as the host gives it.
+#define VEK_GRID_COORDINATE_SOURCES(X) \
+    X(object, object)                  \
+    X(input, input_coordinate)         \
+    X(texture, texture)                \
+    X(internal, internal)
+
 enum class CoordinateSource : int {
-    object = 0,    // the intersection point in the space of the shaded object
-    input = 1,     // input_coordinate
-    texture = 2,   // entry texture_space of the texture-coordinate list
-    internal = 3,  // also every other value: the intersection point as the host gives it
+#define VEK_GRID_COORDINATE_SOURCE(enumerator, name) enumerator,
+    VEK_GRID_COORDINATE_SOURCES(VEK_GRID_COORDINATE_SOURCE)
+#undef VEK_GRID_COORDINATE_SOURCE
 };
+static_assert(static_cast<int>(CoordinateSource::texture) == 2 && static_cast<int>(CoordinateSource::internal) == 3,
+              "point sources 0 to 3");
 
 inline CoordinateSource coordinate_source(miInteger source) {
     return source >= 0 && source <= 2 ? static_cast<CoordinateSource>(source) : CoordinateSource::internal;

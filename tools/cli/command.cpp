@@ -4,20 +4,35 @@
 #include <exception>
 #include <iostream>
 
+#include "stand_in_host/messages.h"
+
 namespace vek::cli {
+
+std::string command_prefix(const std::string &name) { return name.empty() ? "vek: " : "vek " + name + ": "; }
 
 CLI::App *add_command(CLI::App &vek, Outcome &outcome, const std::string &name, const std::string &description,
                       std::function<int()> run) {
     CLI::App *command = vek.add_subcommand(name, description);
     command->callback([&outcome, name, run = std::move(run)] {
+        host::set_message_prefix(command_prefix(name));
         try {
             outcome.exit_code = run();
         } catch (const std::exception &e) {
-            std::cerr << "vek " << name << ": " << e.what() << "\n";
+            std::cerr << command_prefix(name) << e.what() << "\n";
             outcome.exit_code = 1;
         }
     });
     return command;
+}
+
+int refuse_command_line(CLI::App &vek, const CLI::ParseError &e) {
+    // Help is an answer, printed as the parser prints it.
+    if (e.get_exit_code() == 0) return vek.exit(e);
+    std::string name;
+    for (const CLI::App *command : vek.get_subcommands()) name = command->get_name();
+    std::cerr << command_prefix(name) << e.what() << " (" << (name.empty() ? "vek" : "vek " + name)
+              << " --help explains it)\n";
+    return 1;
 }
 
 bool parse_size(const std::string &text, int &width, int &height) {

@@ -21,6 +21,15 @@ struct Outcome {
 CLI::App *add_command(CLI::App &vek, Outcome &outcome, const std::string &name, const std::string &description,
                       std::function<int()> run);
 
+// The start of every message of command `name`: "vek <name>: ", or "vek: "
+// for the program itself.
+std::string command_prefix(const std::string &name);
+
+// A command line the parser refused: help is printed and answers 0; anything
+// else is one message with the command's prefix and exit code 1, whatever
+// code the parser gives its kind of fault.
+int refuse_command_line(CLI::App &vek, const CLI::ParseError &e);
+
 // "WxH" with both sides at least 1, in digits only and at most six of them,
 // so that a size beyond an int is refused rather than wrapped; each renderer
 // checks its own bounds.

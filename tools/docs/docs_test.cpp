@@ -17,6 +17,7 @@
 #include "image/decoded_png.h"
 #include "render/swatch.h"
 #include "stand_in_host/declaration.h"
+#include "stand_in_host/enumerations.h"
 #include "stand_in_host/network.h"
 #include "tools/docs/docs.h"
 #include "tools/docs/enumerations.h"
@@ -76,6 +77,27 @@ TEST(ShaderNotes, DescribeExactlyTheDeclaredParametersAndListedNames) {
     // The notes of kinds and modes are keyed by the lists' names: a key no list has is stale.
     for (const auto *notes : {&docs::pattern_kind_notes(), &docs::alpha_mode_notes()})
         for (const docs::NamedNote &n : *notes) EXPECT_TRUE(listed.count(n.name)) << "a note for \"" << n.name << "\"";
+}
+
+// A network may give a kind or a mode by the name the reference shows it
+// under: each name reads back as the number of its row.
+TEST(ShaderNotes, EveryNamedKindAndModeReadsAsItsNumber) {
+    int rows = 0;
+    for (const char *shader : {"Vek_Grid_MultiOut", "Vek_Mixer", "Vek_Distance", "Vek_Replace_Alpha"})
+        for (const docs::Enumeration &e : docs::enumerations_of(shader)) {
+            if (!e.numbered) continue;
+            std::istringstream parameters(e.parameter);
+            for (std::string parameter; std::getline(parameters >> std::ws, parameter, ',');) {
+                const host::Enumeration *listed = host::find_enumeration(shader, parameter);
+                ASSERT_NE(listed, nullptr) << shader << "." << parameter;
+                EXPECT_EQ(host::value_names(*listed).size(), e.rows.size()) << shader << "." << parameter;
+                for (const auto &row : e.rows) {
+                    EXPECT_EQ(host::number_named(*listed, row.name), row.number) << shader << "." << row.name;
+                    ++rows;
+                }
+            }
+        }
+    EXPECT_GT(rows, 0);
 }
 
 TEST(ShaderNotes, APageRefusesADeclarationItsNotesDoNotMatch) {

@@ -337,8 +337,9 @@ std::vector<Enumeration> distance_enumerations() {
             for (const MeasureEntry &m : measures) {
                 const bool is_signed = static_cast<int>(m.measure) >= static_cast<int>(distance::Measure::signed_x);
                 const int mode = mode_of(f.frame, m.measure);
+                // Named as a network names it: the frame, then the measure.
                 e.rows.push_back({mode,
-                                  m.name,
+                                  std::string(f.name) + "_" + m.name,
                                   {f.name, code(plain_formula(m.value))},
                                   {{json{{"mode", mode}, {"min_distance", is_signed ? -0.5 : 0.0}}, View::grey}}});
             }

@@ -388,8 +388,9 @@ shader also needs an instance to measure from: its `references` parameter names 
 
 The project's swatch renderer reads networks from JSON files. A node names its shader and gives values for the
 parameters it changes (the others keep their declared defaults); a value of `"=node"` or `"=node.member"`
-connects the parameter; `output` names what is rendered, and `instances` places the scene instances a distance
-shader can reference:
+connects the parameter; a kind or a mode is its number or its name as the shader's page lists it (`"pattern":
+"checker"`, `"mix_mode": "multiply"`, `"mode": "world_signed_y"`); `output` names what is rendered, and
+`instances` places the scene instances a distance shader can reference:
 
 ```json
 {

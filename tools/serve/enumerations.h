@@ -1,7 +1,8 @@
-// The enumerated integer parameters of the pack's shaders and the names of
+// The enumerated integer parameters the page offers as lists, and the names of
 // their values, taken from the shaders' own lists (the lists every switch of
-// the shaders is generated from), so that a control can offer the choices by
-// name and never drift from what the shaders do.
+// the shaders is generated from) as the stand-in host reads them
+// (stand_in_host/enumerations.h), so that a control offers the choices by the
+// names a file may give and never drifts from what the shaders do.
 #pragma once
 
 #include <string>

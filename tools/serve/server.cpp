@@ -22,6 +22,7 @@
 #include "render/film.h"
 #include "render/swatch.h"
 #include "scene/scene.h"
+#include "stand_in_host/file_text.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/network_loading.h"
 #include "tools/serve/catalogue.h"
@@ -134,12 +135,11 @@ void write_new_file(const std::string &path, const std::string &text) {
 }
 
 ordered_json read_json_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw ServeError("cannot read " + path);
+    std::string text;
+    const std::string why = host::read_file_text(path, scene::max_scene_file_bytes, text);
+    if (!why.empty()) throw ServeError("cannot read " + path + ": " + why);
     try {
-        return host::parse_json(text.str());
+        return host::parse_json(text);
     } catch (const nlohmann::json::exception &e) {
         throw ServeError(path + ": malformed JSON: " + e.what());
     } catch (const host::JsonTooDeep &) {

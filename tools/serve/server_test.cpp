@@ -266,10 +266,11 @@ TEST(ServeTest, BadNetworksGetTheLoadersMessageAndChangeNothing) {
     };
     const Case cases[] = {
         {"malformed", "{\"nodes\": "},
-        {"wrong type", changed("grid", "pattern", "checker")},
+        {"wrong type", changed("grid", "pattern", true)},
         {"cycle", changed("grid", "pattern_color", json{{"connect", "mix"}})},
         {"unknown node", changed("mix", "color2", json{{"connect", "nowhere"}})},
         {"unknown shader", R"({"nodes": {"a": {"shader": "Vek_Nothing"}}, "output": "a"})"},
+        {"unknown kind", changed("grid", "pattern", "chequer")},
         {"empty", ""},
         {"a list", "[1, 2]"},
         {"nested too deeply", std::string(100000, '[') + std::string(100000, ']')},

@@ -13,6 +13,8 @@
 #include "bake/map_files.h"
 #include "image/image.h"
 #include "scene/scene.h"
+#include "stand_in_host/messages.h"
+#include "stand_in_host/near_names.h"
 #include "tools/cli/options.h"
 
 namespace vek::cli {
@@ -89,15 +91,15 @@ void warn_of_overlaps(const std::string &instance, const BakeResult &result, con
     for (const BakedTile &tile : result.tiles) {
         if (tile.overlaps.texels == 0) continue;
         if (told++ < overlap_tiles_told) {
-            std::fprintf(stderr, "vek bake: warning: instance \"%s\": its texture coordinates overlap in %s\n",
-                         instance.c_str(), overlap_text(tile, settings.width, settings.height).c_str());
+            host::warn("instance \"" + instance + "\": its texture coordinates overlap in " +
+                       overlap_text(tile, settings.width, settings.height));
         } else {
             untold_texels += tile.overlaps.texels, ++untold_tiles;
         }
     }
     if (untold_tiles > 0)
-        std::fprintf(stderr, "vek bake: warning: instance \"%s\": and in %zu more tiles, %zu texels\n",
-                     instance.c_str(), untold_tiles, untold_texels);
+        host::warn("instance \"" + instance + "\": and in " + std::to_string(untold_tiles) + " more tiles, " +
+                   std::to_string(untold_texels) + " texels");
 }
 
 int run_bake(const BakeOptions &o) {
@@ -130,7 +132,12 @@ int run_bake(const BakeOptions &o) {
         if (o.material.empty()) material = &scene.materials[scene.instances[instance].material];
         for (const scene::Material &m : scene.materials)
             if (!o.material.empty() && m.name == o.material) material = &m;
-        if (!material) throw BakeError(scene.file + ": no material \"" + o.material + "\"");
+        if (!material) {
+            std::vector<std::string> names;
+            for (const scene::Material &m : scene.materials) names.push_back(m.name);
+            throw BakeError(scene.file + ": no material \"" + o.material + "\"" +
+                            host::did_you_mean(o.material, names) + host::listed("the scene's materials", names));
+        }
         if (!material->network)
             throw BakeError(scene.file + ": material \"" + material->name +
                                   "\" is an image map, already a texture: bake a network");

@@ -12,6 +12,7 @@
 #include <ImfTiledInputFile.h>
 
 #include "image/image.h"
+#include "tests/support/command_messages.h"
 #include "tests/support/tool_run.h"
 
 namespace vek::bake {
@@ -253,7 +254,11 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
         {"good.json --instance spot -o out.exr", "instance \"spot\": a locator has no surface"},
         {"good.json --instance nobody -o out.exr", "no instance \"nobody\""},
         {"good.json -o out.exr", "several instances: name one with --instance"},
-        {"good.json --instance c --material nothing -o out.exr", "no material \"nothing\""},
+        {"good.json --instance c --material nothing -o out.exr", "no material \"nothing\" (the scene's materials: m)"},
+        {"good.json --instance c --material M -o out.exr",
+         "no material \"M\"; did you mean \"m\"? (the scene's materials: m)"},
+        {"good.json --instance cc -o out.exr",
+         "no instance \"cc\"; did you mean \"c\"? (instances with a surface: t, b, c, s)"},
         {"good.json --instance c --material m --network look.json -o out.exr",
          "--material and --network exclude each other"},
         {"good.json --instance c --network missing.json -o out.exr", "missing.json"},
@@ -274,7 +279,7 @@ TEST(BakeTool, FaultsGiveOneMessageAndNoOutput) {
         const vek::testing::ToolRun r = bake(std::string(c.args) + " -q");
         EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
-        EXPECT_NE(r.out.find("vek bake: "), std::string::npos) << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "bake")) << c.args;
         for (const char *f : {"out.exr", "out.png", "out.tif"}) EXPECT_FALSE(fs::exists(scratch() / f)) << c.args;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/command_messages.h"
 #include "tests/support/tool_run.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ TEST(DocsCommand, WritesEveryPageOrNothing) {
         const bool own_plugins = std::string(f.args).find("--plugins") != std::string::npos;
         const auto r = vek::testing::run_tool(vek, folder.path, f.args + (own_plugins ? "" : plugins));
         EXPECT_EQ(r.code, 1) << f.args << ": " << r.out;
-        EXPECT_EQ(r.out.rfind("vek docs: ", 0), 0u) << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "docs")) << f.args;
         EXPECT_NE(r.out.find(f.named), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(folder.path / "refused")) << f.args << " left a folder behind";
     }

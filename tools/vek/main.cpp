@@ -31,12 +31,10 @@ int main(int argc, char **argv) {
         if (argc <= 1) vek.parse(2, gallery_argv);
         else vek.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        // Help is an answer; a bad command line is bad input like any other and
-        // exits with 1, whatever code the parser gives its kind of fault.
-        return vek.exit(e) == 0 ? 0 : 1;
+        return vek::cli::refuse_command_line(vek, e);
     }
     if (vek.get_subcommands().empty()) {
-        std::cerr << "vek: name a command; --help lists them\n";
+        std::cerr << vek::cli::command_prefix("") << "name a command; --help lists them\n";
         return 1;
     }
     return outcome.exit_code;

@@ -13,6 +13,7 @@
 #include "render/frame_fingerprint.h"
 #include "render/region_file.h"
 #include "scene/scene.h"
+#include "stand_in_host/messages.h"
 #include "tools/cli/options.h"
 
 namespace vek::cli {
@@ -29,6 +30,13 @@ struct RenderArguments {
     std::string exr_compression;  // empty: the default of a part or of a whole frame
     bool quiet = false;
 };
+
+// A scene without lights renders, but in its ambient light alone: flat, which
+// a user who forgot the lights would not expect.
+void warn_when_unlit(const scene::Scene &scene, const Settings &settings) {
+    if (settings.unlit || scene.swatch || !scene.lights.empty()) return;
+    host::warn(scene.file + ": the scene has no lights: it is lit by its ambient light alone");
+}
 
 int run_render(RenderArguments a) {
     Settings &settings = a.settings;
@@ -52,6 +60,7 @@ int run_render(RenderArguments a) {
     const scene::Scene scene = scene::read_scene(a.scene_file, options);
     settings.lit_only = extension == ".png";  // a PNG shows the lit image alone
     check_settings(scene, settings);
+    warn_when_unlit(scene, settings);
     settings.progress = !a.quiet;
     // A part's fingerprint is taken before the render, from the files as read.
     const FrameFingerprint fingerprint =

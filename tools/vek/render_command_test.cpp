@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "image/image.h"
 #include "render/region_file.h"
+#include "tests/support/command_messages.h"
 #include "tests/support/tool_run.h"
 
 namespace vek::render {
@@ -84,7 +87,9 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
     const struct {
         std::string args, expected;
     } cases[] = {
-        {"missing.json -o out.exr", "missing.json: cannot be read"},
+        {"missing.json -o out.exr", "missing.json: cannot be read: no such file"},
+        {". -o out.exr", ".: cannot be read: it is a folder"},
+        {"good.json -o out.exr --bogus", "--bogus"},
         {"bad_instance.json -o out.exr", "bad_instance.json: instance \"i\": field \"object\": no object"},
         {"good.json -o out.tif", "must end in .exr or .png"},
         {"good.json -o out.exr --size 10", "--size must be WxH"},
@@ -111,8 +116,48 @@ TEST(RenderTool, FaultsGiveOneMessageAndNoOutput) {
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n  gave: " << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "render")) << c.args;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << c.args;
         EXPECT_FALSE(fs::exists(scratch() / "out.tif")) << c.args;
+    }
+}
+
+// What a render warns of, once each and under the command's prefix: a scene
+// without lights (not when unlit, nor a network's swatch, which is meant to
+// be seen in full ambient light), a mesh without normals or texture
+// coordinates, a mode none of the shader's.
+TEST(RenderTool, WarnsOnceUnderItsPrefix) {
+    write_file("bare.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    write_file("dark.json", R"({"objects": {"p": {"type": "plane"}, "m": {"type": "mesh", "file": "bare.obj"}},
+        "materials": {"look": {"nodes": {"g": {"shader": "Vek_Grid_MultiOut", "params": {"pattern": 20}}},
+                               "output": "g.color"}},
+        "instances": {"a": {"object": "p", "material": "look"}, "b": {"object": "m", "material": "look"}}})");
+    const struct {
+        std::string args;
+        std::vector<std::string> warnings;  // in order, one line each
+    } cases[] = {
+        {"dark.json -o dark.exr --size 8x8",
+         {"warning: dark.json: object \"m\": field \"file\": \"",
+          "lacks texture coordinates",
+          "warning: dark.json: material \"look\": node \"g\": parameter \"pattern\": 20 is none of the pattern "
+          "kinds (0 to 13); the shader draws nothing",
+          "warning: dark.json: the scene has no lights: it is lit by its ambient light alone"}},
+        {"dark.json -o dark.exr --size 8x8 --unlit", {"lacks normals", "lacks texture coordinates", "pattern kinds"}},
+        {"network.json -o swatch.exr --size 8x8", {}},
+    };
+    write_file("network.json", R"({"nodes": {"c": {"shader": "Vek_Replace_Alpha"}}, "output": "c"})");
+    for (const auto &c : cases) {
+        const ToolRun r = run(c.args + " -q");
+        ASSERT_EQ(r.code, 0) << c.args << "\n" << r.out;
+        std::vector<std::string> lines;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.warnings.size()) << c.args << "\n" << r.out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(c.warnings[i]), std::string::npos) << c.args << "\n" << r.out;
+        if (!r.out.empty()) {
+            EXPECT_TRUE(vek::testing::prefixed_once(r.out, "render")) << c.args;
+        }
     }
 }
 
@@ -146,6 +191,7 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
         {"other.exr part1.exr part2.exr -o out.exr",
          "other.exr: a part of another frame than part1.exr, part2.exr: size 40x31, where they have size 40x30"},
         {"part0.exr missing.exr -o out.exr", "cannot read missing.exr"},
+        {"-o out.exr", "regions is required"},
         {"part0.exr part1.exr full.exr -o out.exr", "full.exr: carries no frame fingerprint"},
         {"part0.exr part1.exr part2.exr -o out.tif", "must end in .exr or .png"},
     };
@@ -154,6 +200,7 @@ TEST(RenderTool, RegionsMergeIntoTheWholeFrame) {
         r = run(f.args, "merge");
         EXPECT_EQ(r.code, 1) << f.args;
         EXPECT_NE(r.out.find(f.expected), std::string::npos) << f.args << "\n  gave: " << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "merge")) << f.args;
         EXPECT_FALSE(fs::exists(scratch() / "out.exr")) << f.args;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "image/image.h"
 #include "scene/gltf_test_files.h"
+#include "tests/support/command_messages.h"
 #include "tests/support/tool_run.h"
 
 namespace vek::render {
@@ -198,8 +199,7 @@ TEST(GltfRender, BadFilesAreRefusedWithOneMessage) {
         fs::remove(scratch() / "out.exr");
         const auto r = render("bad.json -o out.exr --size 8x8");
         EXPECT_EQ(r.code, 1) << c.file << ": " << r.out;
-        EXPECT_EQ(r.out.rfind("vek render: ", 0), 0u) << r.out;
-        EXPECT_EQ(r.out.find("vek render: ", 1), std::string::npos) << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "render")) << c.file;
         EXPECT_NE(r.out.find("bad.json: object \"m\": field \"file\": glTF \""), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.file << "\n  gave: " << r.out;
@@ -215,7 +215,7 @@ TEST(GltfRender, BadFilesAreRefusedWithOneMessage) {
     write_scene("bad.json", "big.glb");
     const auto r = render("bad.json -o out.exr --size 8x8");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("big.glb\": is larger than 512 MiB"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("big.glb\": cannot be read: larger than 512 MiB"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(scratch() / "out.exr"));
     fs::remove(scratch() / "big.glb");
 }

@@ -2,15 +2,16 @@
 // serves the page until the program is stopped.
 #include "tools/vek/commands.h"
 
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "render/tiles.h"
+#include "stand_in_host/file_text.h"
 #include "stand_in_host/json_reading.h"
+#include "stand_in_host/near_names.h"
+#include "stand_in_host/network.h"
 #include "stand_in_host/network_loading.h"
 #include "tools/cli/options.h"
 #include "tools/serve/server.h"
@@ -35,11 +36,10 @@ constexpr const char *starter_network = R"({
 })";
 
 std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return text.str();
+    std::string text;
+    const std::string why = host::read_file_text(path, host::max_network_file_bytes, text);
+    if (!why.empty()) throw std::runtime_error("cannot read " + path + ": " + why);
+    return text;
 }
 
 // A scene's material as a network of its own: its nodes and output, with the
@@ -50,7 +50,12 @@ std::string material_network(const ordered_json &scene, const std::string &scene
     if (materials == scene.end() || !materials->is_object() || materials->empty())
         throw std::runtime_error(scene_file + ": the scene has no materials");
     if (material.empty()) material = materials->begin().key();
-    if (!materials->contains(material)) throw std::runtime_error(scene_file + ": no material \"" + material + "\"");
+    if (!materials->contains(material)) {
+        std::vector<std::string> names;
+        for (const auto &[name, entry] : materials->items()) names.push_back(name);
+        throw std::runtime_error(scene_file + ": no material \"" + material + "\"" +
+                                 host::did_you_mean(material, names) + host::listed("the scene's materials", names));
+    }
     ordered_json network = (*materials)[material];
     if (scene.contains("instances") && scene["instances"].is_object()) {
         ordered_json instances = ordered_json::object();

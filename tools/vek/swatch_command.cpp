@@ -13,6 +13,7 @@
 #include "image/image_files.h"
 #include "render/image_out.h"
 #include "render/swatch.h"
+#include "stand_in_host/messages.h"
 #include "stand_in_host/network.h"
 #include "stand_in_host/number_bounds.h"
 #include "tools/cli/options.h"
@@ -72,8 +73,8 @@ int run_swatch(const SwatchArguments &a, std::chrono::steady_clock::time_point s
     const auto files = render_network_to_file(*network, s, a.threads, output, out, !a.quiet, &times);
     for (const std::string &f : files) std::cout << "wrote " << f << "\n";
     if (a.timings)
-        std::fprintf(stderr, "timings: load %.4f s, render %.4f s, write %.4f s, main %.4f s\n", loaded, times.render,
-                     times.write, seconds_since(start));
+        std::fprintf(stderr, "%stimings: load %.4f s, render %.4f s, write %.4f s, main %.4f s\n",
+                     host::message_prefix().c_str(), loaded, times.render, times.write, seconds_since(start));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "image/srgb8.h"
 #include "render/image_out.h"
 #include "render/swatch.h"
+#include "tests/support/command_messages.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/tool_run.h"
 
@@ -99,6 +101,38 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
          {"unknown_shader.json", "n", "Vek_Nothing"}},
         {"unknown_parameter", R"({"nodes": {"n": {)" + ra + R"(, "params": {"alfa": 1}}}, "output": "n"})", "",
          {"unknown_parameter.json", "n", "alfa"}},
+        // Mistyped names get the names meant.
+        {"mistyped_shader", R"({"nodes": {"n": {"shader": "Vek_Replace_alpha"}}, "output": "n"})", "",
+         {"node \"n\": unknown shader \"Vek_Replace_alpha\"", "did you mean \"Vek_Replace_Alpha\"?"}},
+        {"mistyped_parameter", R"({"nodes": {"n": {)" + ra + R"(, "params": {"aplha": 1}}}, "output": "n"})", "",
+         {"parameter \"aplha\": unknown parameter", "did you mean \"alpha\"?"}},
+        {"mistyped_node",
+         R"({"nodes": {"grid": {"shader": "Vek_Grid_MultiOut"}, "n": {)" + ra +
+             R"(, "params": {"input_color": "=gird.color"}}}, "output": "n"})",
+         "", {"there is no node \"gird\"; did you mean \"grid\"?"}},
+        {"mistyped_member",
+         R"({"nodes": {"grid": {"shader": "Vek_Grid_MultiOut"}, "n": {)" + ra +
+             R"(, "params": {"input_color": "=grid.colour"}}}, "output": "n"})",
+         "", {"no result member \"colour\"; did you mean \"color\"?"}},
+        {"mistyped_output", R"({"nodes": {"grid": {"shader": "Vek_Grid_MultiOut"}}, "output": "grid.vale"})", "",
+         {"no result member \"vale\"; did you mean \"value\"?"}},
+        {"mistyped_override", alpha_network, "--set ar.alpha=1", {"unknown node; did you mean \"ra\"?"}},
+        {"mistyped_mode",
+         R"({"nodes": {"m": {"shader": "Vek_Mixer", "params": {"mix_mode": "multiplied"}}}, "output": "m"})", "",
+         {"parameter \"mix_mode\": unknown mixing mode \"multiplied\"; did you mean \"multiply\"?"}},
+        {"unknown_mode",
+         R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"mode": "closest"}}}, "output": "d"})", "", {"unknown distance mode \"closest\" (the distance modes: world_full, world_yz_distance,"}},
+        {"frameless_mode",
+         R"({"nodes": {"d": {"shader": "Vek_Distance", "params": {"mode": "signed_y"}}}, "output": "d"})", "",
+         {"did you mean \"world_signed_y\", \"reference_signed_y\" or \"object_signed_y\"?"}},
+        // A network that fails warns of nothing: its one message is the fault.
+        {"warning_then_fault",
+         R"({"nodes": {"m": {"shader": "Vek_Mixer", "params": {"mix_mode": 99, "color1": "=mm"}}}, "output": "m"})",
+         "", {"parameter \"color1\": connected to \"mm\", but there is no node \"mm\"; did you mean \"m\"?"}},
+        {"scene", R"({"objects": {"p": {"type": "plane"}}, "instances": {"i": {"object": "p", "material": "m"}}})",
+         "", {"scene.json: a scene (it has \"objects\"), not a network: render it with `vek render`"}},
+        {"bad_instance_key", R"({"instances": {"ref": {"move": [1, 0, 0]}}, "nodes": {"n": {)" + ra + R"(}}})", "",
+         {"bad_instance_key.json: instance \"ref\": unknown key \"move\""}},
         {"wrong_length", R"({"nodes": {"n": {)" + ra + R"(, "params": {"input_color": [1, 2]}}}, "output": "n"})",
          "", {"wrong_length.json", "n", "input_color"}},
         {"wrong_type", R"({"nodes": {"n": {)" + ra + R"(, "params": {"alpha": "much"}}}, "output": "n"})", "",
@@ -111,7 +145,7 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
              R"(, "params": {"input_color": "=a"}}}, "output": "a"})",
          "", {"cycle.json", "input_color"}},
         {"malformed", R"({"nodes": {"n": )", "", {"malformed.json"}},
-        {"unreadable", "", "", {"unreadable.json"}},
+        {"unreadable", "", "", {"unreadable.json: cannot be read: no such file"}},
         {"bad_override", alpha_network, "--set ra.nothing=1", {"bad_override.json", "ra", "nothing"}},
         {"bad_size", alpha_network, "--size 12", {"--size"}},
         {"bad_compression", alpha_network, "--exr-compression fast", {"--exr-compression", "fast", "rle"}},
@@ -143,15 +177,61 @@ TEST(SwatchTool, BadInputGivesOneMessageAndNoOutput) {
         EXPECT_EQ(r.code, 1) << c.name << ": " << r.out;
         for (const std::string &m : c.message) EXPECT_NE(r.out.find(m), std::string::npos) << c.name << ": " << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name << ": one line: " << r.out;
+        EXPECT_TRUE(vek::testing::prefixed_once(r.out, "swatch")) << c.name;
         EXPECT_FALSE(fs::exists(out)) << c.name;
         EXPECT_FALSE(fs::exists(out.string() + ".partial")) << c.name;
     }
+    // A folder where the network should be says so.
+    fs::create_directories(scratch() / "folder.json");
+    const ToolRun folder = run("folder.json -q");
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_NE(folder.out.find("folder.json: cannot be read: it is a folder"), std::string::npos) << folder.out;
     // An output format the tool cannot write is refused before rendering.
     const fs::path net = write_file("format.json", alpha_network);
     const ToolRun r = run("'" + net.string() + "' -o format.tiff");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("format.tiff"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(scratch() / "format.tiff"));
+}
+
+// Kinds and modes by the names the page and the reference show (a blank for
+// an underscore, as the reference writes some) render the bits of their
+// numbers; a number none of a shader's values is renders as the shader takes
+// it, with one warning naming the node, the parameter and the known numbers.
+TEST(SwatchTool, EnumeratedParametersByNameOrNumber) {
+    const auto network = [](const std::string &grid, const std::string &mix, const std::string &dist) {
+        return R"({"instances": {"ref": {"translate": [0.5, 0.5, 0]}},
+          "nodes": {"grid": {"shader": "Vek_Grid_MultiOut", "params": {)" + grid + R"(, "distort": true}},
+                    "dist": {"shader": "Vek_Distance", "params": {"references": ["ref"], )" + dist + R"(}},
+                    "mix": {"shader": "Vek_Mixer", "params": {"color1": "=grid.color", "amount": "=dist",
+                                                            )" + mix + R"(}}},
+          "output": "mix", "swatch": {"size": [16, 16]}})";
+    };
+    write_file("by_number.json", network(R"("pattern": 10, "scale_mode": 4, "distort_fade": 2, "coordinate_source": 3)",
+                                         R"("mix_mode": 4, "alpha_mode": 2)", R"("mode": 19)"));
+    write_file("by_name.json",
+               network(R"("pattern": "bricks", "scale_mode": "components minus vector", "distort_fade": "quintic",
+                          "coordinate_source": "internal")",
+                       R"("mix_mode": "multiply", "alpha_mode": "alpha_top")", R"("mode": "reference_signed_y")"));
+    ASSERT_EQ(run("by_number.json -q").code, 0);
+    const ToolRun named = run("by_name.json -q --set grid.rotate_mode=vector");
+    ASSERT_EQ(named.code, 0) << named.out;
+    ASSERT_EQ(run("by_number.json -q -o by_number_turned.exr --set grid.rotate_mode=2").code, 0);
+    const image::Image a = image::read_exr((scratch() / "by_number_turned.exr").string());
+    const image::Image b = image::read_exr((scratch() / "by_name.exr").string());
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(float)), 0);
+
+    write_file("unlisted.json", network(R"("pattern": 10)", R"("mix_mode": 99)", R"("mode": 1)"));
+    const ToolRun r = run("unlisted.json -q");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string warnings;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("wrote ", 0) != 0) warnings += line + "\n";
+    EXPECT_EQ(warnings, "vek swatch: warning: unlisted.json: node \"mix\": parameter \"mix_mode\": 99 is none of the "
+                        "mixing modes (0 to 28, 40, 41); the shader mixes as normal\n");
+    EXPECT_TRUE(vek::testing::prefixed_once(warnings, "swatch"));
 }
 
 // A shared library in the plug-in's place that lacks the five exports is
