@@ -385,6 +385,18 @@ TEST_F(GridPlugin, GroupsScaleThenOffsetTheCoordinates) {
     block->mirror_y = 1;
     const Coords mirrored = {double(p.x) / 2.0, std::fabs(double(p.y)) / 4.0, double(p.z) / 8.0};
     EXPECT_TRUE(same_bits(value_at(waves, mirrored), run().value));
+    // A mirror alone, with every group neutral, mirrors too: the way round the
+    // groups for a plain point must not pass it by.
+    block->scale_mode = 0;
+    state.point = {-0.3f, -0.6f, -1.1f};
+    for (int axis = 0; axis < 3; ++axis) {
+        block->mirror_x = axis == 0;
+        block->mirror_y = axis == 1;
+        block->mirror_z = axis == 2;
+        const Coords alone = {axis == 0 ? double(0.3f) : double(-0.3f), axis == 1 ? double(0.6f) : double(-0.6f),
+                              axis == 2 ? double(1.1f) : double(-1.1f)};
+        EXPECT_TRUE(same_bits(value_at(waves, alone), run().value)) << "mirror on axis " << axis;
+    }
 }
 
 TEST_F(GridPlugin, RotationPassesNarrowedRadiansAndTurnsThePointAsARowVector) {
